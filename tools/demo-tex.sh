@@ -8,6 +8,7 @@
 set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${QUILLBAY_BUILD_ROOT:-$source_dir/build}/native
+"$source_dir/tools/install-deps.sh" demo
 for program in /usr/bin/pdftex /usr/bin/latex; do
     [ -x "$program" ] || { echo "demo-tex: $program is missing (TeX Live)" >&2; exit 1; }
 done

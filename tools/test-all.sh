@@ -3,8 +3,9 @@
 # tests and scenarios on the posix backend), the same under AddressSanitizer
 # and UndefinedBehaviorSanitizer, short runs of the fuzz targets (with clang),
 # the Windows x86_64 build (the scenarios under Wine) and the Windows i686
-# build (built and packed into the release zip). Installs nothing. Exits
-# non-zero when any build or test fails.
+# build (built and packed into the release zip). First installs the Debian
+# packages that are missing (tools/install-deps.sh). Exits non-zero when any
+# build or test fails.
 #
 #   tools/test-all.sh            build trees in build/ of the source tree
 #   QUILLBAY_BUILD_ROOT=/some/dir tools/test-all.sh
@@ -18,6 +19,8 @@ in_ci=false
 [ "${CI:-}" = true ] && in_ci=true
 failed=""
 notes=""
+
+"$source_dir/tools/install-deps.sh" test || exit 1
 
 note() { notes="$notes$1
 "; }
