@@ -4,11 +4,13 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <limits.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,10 +147,16 @@ int normalise(const char* combined, size_t root_len, char* out, size_t out_size,
         if (!append(out, out_size, &len, start, keep))
             return PLAT_MORE_DATA;
     }
-    if (trailing && len > root_len && !append(out, out_size, &len, "\\", 1))
-        return PLAT_MORE_DATA;
+    // Whether the result ends in a separator is known from the walk: its last
+    // byte may be the second byte of a double-byte character such as 0x95 0x5C.
+    bool ends_in_separator = len == root_len;
+    if (trailing && len > root_len) {
+        if (!append(out, out_size, &len, "\\", 1))
+            return PLAT_MORE_DATA;
+        ends_in_separator = true;
+    }
 
-    if (len == root_len || out[len - 1] == '\\') {
+    if (ends_in_separator) {
         *last_component = (size_t)-1;
     } else {
         size_t at = stack.count > 0 ? stack.start[stack.count - 1] : root_len;
@@ -286,45 +294,87 @@ std::string short_part(const char* s, size_t n, size_t limit)
     return out;
 }
 
-bool taken(const std::vector<std::string>& names, const std::string& name)
+// The name folded as the file system compares names, for the set of short
+// names in use.
+std::string fold_key(const char* s)
 {
-    for (const std::string& other : names)
-        if (fold_equal(other.c_str(), name.c_str()))
-            return true;
-    return false;
+    const plat_code_page_info& info = code_page();
+    std::string out;
+    while (*s != '\0') {
+        if (char_len(s) == 2) {
+            unsigned char pair[2] = {(unsigned char)s[0], (unsigned char)s[1]};
+            plat_lower_double_byte(pair);
+            out += (char)pair[0];
+            out += (char)pair[1];
+            s += 2;
+        } else {
+            out += (char)info.lower[(unsigned char)*s++];
+        }
+    }
+    return out;
 }
 
-// Gives every entry that needs one its short name, in the order of the
-// list, each the first NAME~N.EXT that no entry already uses.
+// Characters of the hash part of a short name: all valid in 8.3 names.
+const char HASH_DIGITS[] = "0123456789ABCDEFGHJKLMNPQRSTUVWX";
+enum { HASH_BASE = 32 };
+
+// FNV-1a over the folded long name, started from a value of its own for each
+// try, so that a rare clash is resolved by the next try.
+uint32_t name_hash(const std::string& folded, unsigned attempt)
+{
+    uint32_t h = 2166136261u ^ (attempt * 0x9E3779B9u);
+    for (unsigned char c : folded) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h ^ (h >> 15);
+}
+
+// The short name a long name asks for on the given try: up to four usable
+// characters of its base name, '~', three characters of the hash of the
+// whole name, and up to three of its extension. It depends on the long
+// name alone, so it does not change when other entries come and go.
+std::string hashed_short_name(const char* long_name, const std::string& folded,
+                              unsigned attempt)
+{
+    const char* name = long_name;
+    while (*name == '.')
+        ++name;
+    const char* dot = NULL;
+    for (const char* p = name; *p != '\0'; p += char_len(p))
+        if (*p == '.')
+            dot = p;
+    size_t base_len = dot != NULL ? (size_t)(dot - name) : strlen(name);
+    std::string out = short_part(name, base_len, 4);
+    if (out.empty())
+        out = "_";
+    uint32_t h = name_hash(folded, attempt);
+    out += '~';
+    for (int i = 0; i < 3; ++i, h /= HASH_BASE)
+        out += HASH_DIGITS[h % HASH_BASE];
+    std::string ext = dot != NULL ? short_part(dot + 1, strlen(dot + 1), 3) : std::string();
+    if (!ext.empty())
+        out += "." + ext;
+    return out;
+}
+
+// Gives every entry that needs one its short name. Each takes the short
+// name of its first try; only when that is in use (by an entry whose own
+// name it is, or by an entry before it in byte order) does it try again.
 void assign_short_names(std::vector<entry>* entries)
 {
-    std::vector<std::string> used;
+    std::set<std::string> used;
     for (const entry& e : *entries)
         if (valid_83(e.ansi.c_str()))
-            used.push_back(e.ansi);
+            used.insert(fold_key(e.ansi.c_str()));
     for (entry& e : *entries) {
         if (valid_83(e.ansi.c_str()))
             continue;
-        const char* name = e.ansi.c_str();
-        while (*name == '.')
-            ++name;
-        const char* dot = NULL;
-        for (const char* p = name; *p != '\0'; p += char_len(p))
-            if (*p == '.')
-                dot = p;
-        size_t base_len = dot != NULL ? (size_t)(dot - name) : strlen(name);
-        std::string base = short_part(name, base_len, 8);
-        std::string ext = dot != NULL ? short_part(dot + 1, strlen(dot + 1), 3) : std::string();
-        if (base.empty())
-            base = "_";
-        for (unsigned n = 1; n < 1000000; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::string candidate = short_part(base.c_str(), base.size(), 8 - tail.size()) + tail;
-            if (!ext.empty())
-                candidate += "." + ext;
-            if (!taken(used, candidate)) {
+        std::string folded = fold_key(e.ansi.c_str());
+        for (unsigned attempt = 0; attempt < 1000000; ++attempt) {
+            std::string candidate = hashed_short_name(e.ansi.c_str(), folded, attempt);
+            if (used.insert(fold_key(candidate.c_str())).second) {
                 e.short_name = candidate;
-                used.push_back(candidate);
                 break;
             }
         }

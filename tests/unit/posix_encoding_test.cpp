@@ -123,7 +123,7 @@ TEST_F(PosixPathForms, NativeAndWindowsPaths)
     } cases[] = {
         {windows("WORK FILES\\long chapter.tex"), native("Work Files/Long Chapter.tex"), PLAT_OK},
         {"work files/workfi~1/x", native("Work Files/workfi~1/x"), PLAT_OK},
-        {"WORKFI~1\\LONGCH~1.TEX", native("Work Files/Long Chapter.tex"), PLAT_OK},
+        {"WORK~845\\LONG~7UF.TEX", native("Work Files/Long Chapter.tex"), PLAT_OK},
         {"work files\\New\\file.log", native("Work Files/New/file.log"), PLAT_OK},
         {"work files\\", native("Work Files/"), PLAT_OK},
         {"z:\\", "/", PLAT_OK},
