@@ -11,6 +11,7 @@
 #include "posix_encoding.h"
 #include "posix_errno.h"
 #include "posix_paths.h"
+#include "posix_unix_names.h"
 
 namespace {
 
@@ -174,7 +175,8 @@ int plat_find_entry(const char* path, plat_find_data* found)
     size_t dir_len = slash == native ? 1 : (size_t)(slash - native);
     memcpy(dir, native, dir_len);
     dir[dir_len] = '\0';
-    if (posix_from_utf8(base, found->name, sizeof found->name) != PLAT_OK) {
+    bool substituted;
+    if (posix_name_from_unix(base, found->name, sizeof found->name, &substituted) != PLAT_OK) {
         memset(found, 0, sizeof *found);
         return PLAT_BAD_NAME;
     }

@@ -17,6 +17,7 @@
 #include "platform.h"
 #include "posix_encoding.h"
 #include "posix_paths.h"
+#include "posix_unix_names.h"
 
 namespace {
 
@@ -198,17 +199,20 @@ bool contains_tilde(const char* s)
     return false;
 }
 
-// One directory entry with both forms of its name.
+// One directory entry with both forms of its name. substituted: the code
+// page form stands '?' for characters it cannot give, so it may be the
+// same for two entries.
 struct entry {
     std::string native;
     std::string ansi;
     std::string short_name;
+    bool substituted;
 };
 
 bool by_native_name(const entry& a, const entry& b) { return a.native < b.native; }
 
-// The entries of a directory whose names the code page can represent, in
-// byte order of their native names. False when it cannot be read.
+// The entries of a directory, in byte order of their native names. False
+// when it cannot be read.
 bool list_directory(const char* native_dir, std::vector<entry>* entries)
 {
     DIR* dir = opendir(native_dir);
@@ -218,9 +222,10 @@ bool list_directory(const char* native_dir, std::vector<entry>* entries)
         if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
             continue;
         char ansi[POSIX_PATH_SIZE];
-        if (posix_from_utf8(d->d_name, ansi, sizeof ansi) != PLAT_OK)
+        bool substituted;
+        if (posix_name_from_unix(d->d_name, ansi, sizeof ansi, &substituted) != PLAT_OK)
             continue;
-        entries->push_back(entry{d->d_name, ansi, std::string()});
+        entries->push_back(entry{d->d_name, ansi, std::string(), substituted});
     }
     closedir(dir);
     std::sort(entries->begin(), entries->end(), by_native_name);
@@ -319,11 +324,17 @@ const char HASH_DIGITS[] = "0123456789ABCDEFGHJKLMNPQRSTUVWX";
 enum { HASH_BASE = 32 };
 
 // FNV-1a over the folded long name, started from a value of its own for each
-// try, so that a rare clash is resolved by the next try.
-uint32_t name_hash(const std::string& folded, unsigned attempt)
+// try, so that a rare clash is resolved by the next try. A name that the
+// code page gives with '?' for some characters adds its native bytes, so
+// that names differing only there differ in their short names too.
+uint32_t name_hash(const std::string& folded, const std::string& native, unsigned attempt)
 {
     uint32_t h = 2166136261u ^ (attempt * 0x9E3779B9u);
     for (unsigned char c : folded) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    for (unsigned char c : native) {
         h ^= c;
         h *= 16777619u;
     }
@@ -335,7 +346,7 @@ uint32_t name_hash(const std::string& folded, unsigned attempt)
 // whole name, and up to three of its extension. It depends on the long
 // name alone, so it does not change when other entries come and go.
 std::string hashed_short_name(const char* long_name, const std::string& folded,
-                              unsigned attempt)
+                              const std::string& native, unsigned attempt)
 {
     const char* name = long_name;
     while (*name == '.')
@@ -348,7 +359,7 @@ std::string hashed_short_name(const char* long_name, const std::string& folded,
     std::string out = short_part(name, base_len, 4);
     if (out.empty())
         out = "_";
-    uint32_t h = name_hash(folded, attempt);
+    uint32_t h = name_hash(folded, native, attempt);
     out += '~';
     for (int i = 0; i < 3; ++i, h /= HASH_BASE)
         out += HASH_DIGITS[h % HASH_BASE];
@@ -372,7 +383,8 @@ void assign_short_names(std::vector<entry>* entries)
             continue;
         std::string folded = fold_key(e.ansi.c_str());
         for (unsigned attempt = 0; attempt < 1000000; ++attempt) {
-            std::string candidate = hashed_short_name(e.ansi.c_str(), folded, attempt);
+            std::string candidate = hashed_short_name(
+                e.ansi.c_str(), folded, e.substituted ? e.native : std::string(), attempt);
             if (used.insert(fold_key(candidate.c_str())).second) {
                 e.short_name = candidate;
                 break;
@@ -490,7 +502,8 @@ int posix_windows_path(const char* native_path, char* out, size_t out_size)
         return PLAT_BAD_NAME;
     if (out_size < 3)
         return PLAT_MORE_DATA;
-    int status = posix_from_utf8(native_path, out + 2, out_size - 2);
+    bool substituted;
+    int status = posix_name_from_unix(native_path, out + 2, out_size - 2, &substituted);
     if (status != PLAT_OK) {
         out[0] = '\0';
         return status;
@@ -527,6 +540,10 @@ int posix_native_path(const char* windows_path, char* out, size_t out_size)
         size_t n = (size_t)(p - start);
         if (n >= sizeof ansi)
             return PLAT_TOO_LONG;
+        // Windows opens no name with such a character, whatever the Unix
+        // side holds: "a?b" there is never the program's a?b.
+        if (posix_forbidden_in_name(start, n))
+            return PLAT_BAD_NAME;
         memcpy(ansi, start, n);
         ansi[n] = '\0';
         char utf8[POSIX_PATH_SIZE];
@@ -571,8 +588,6 @@ int posix_short_name(const char* native_dir, const char* native_name, char out[1
             return PLAT_OK;
         }
     }
-    char ansi[POSIX_PATH_SIZE];
-    return posix_from_utf8(native_name, ansi, sizeof ansi) == PLAT_OK ? PLAT_NOT_FOUND
-                                                                       : PLAT_BAD_NAME;
+    return PLAT_NOT_FOUND;
 }
 #endif
