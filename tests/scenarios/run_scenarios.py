@@ -39,7 +39,7 @@ RESET_COMMANDS = ["delete-tree " + key for key in REGISTRY_RESET]
 CASE_KEYS = {
     "name", "codepage", "env", "cwd", "stdin", "registry", "files", "mtimes",
     "copy", "args", "exit", "stdout", "stderr", "files_after",
-    "absent_after", "registry_after", "registry_absent", "native", "wine",
+    "absent_after", "registry_after", "registry_absent", "native", "wine", "fifos",
     "skip", "todo",
 }
 FILE_KEYS = {"program", "case"}
@@ -318,6 +318,10 @@ class Case:
                 self.windir_files.append(path)
             with open(path, "wb") as out:
                 out.write(self.content(text))
+        for name in self.get("fifos", []):
+            path = self.path(name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            os.mkfifo(path)
         for name, program in self.get("copy", {}).items():
             path = self.path(name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
