@@ -32,6 +32,20 @@ static bool usable_full_path(const char* full, size_t last_component)
     return mb_find(full, '*') == NULL && mb_find(full, '?') == NULL;
 }
 
+// A form holding a character that no Windows name holds names no file:
+// a line break would start new lines in the result file, a wildcard would
+// match other names in the macro. Such names come only from a file system
+// that is not Windows' own (a Unix folder named "a\r\n[Result]").
+static bool holds_only_name_characters(const char* text)
+{
+    for (const char* p = text + 2; *p != '\0'; p += mb_char_len(p)) {
+        unsigned char c = (unsigned char)*p;
+        if (c < 0x20 || (mb_char_len(p) == 1 && strchr("\"*:<>?|", c) != NULL))
+            return false;
+    }
+    return true;
+}
+
 static const char* entry_name(const plat_find_data* found, bool short_names)
 {
     if (short_names && found->short_name[0] != '\0')
@@ -96,6 +110,10 @@ bool build_path_form(path_form* form, int index, const char* file_argument)
     if (!append_component(form->text, last))
         return false;
 
+    if (!holds_only_name_characters(form->text)) {
+        form->text[0] = '\0';
+        return false;
+    }
     if (kind->lower_whole)
         mb_lower(form->text);
     form->last_separator = (size_t)(mb_find_last(form->text, '\\') - form->text);

@@ -11,6 +11,7 @@
 #include "posix_encoding.h"
 #include "posix_errno.h"
 #include "posix_paths.h"
+#include "posix_unix_names.h"
 
 namespace {
 
@@ -43,22 +44,31 @@ bool has_wildcard(const char* s)
     return strchr(s, '*') != NULL || strchr(s, '?') != NULL;
 }
 
-// Whether the last component of name (after its last separator) holds a dot.
-bool has_extension(const char* name)
+// The last separator of name, walked character by character: the second
+// byte of a double-byte character (0x95 0x5C is one) is no separator.
+// NULL when there is none.
+const char* last_separator(const char* name)
 {
     plat_code_page_info info;
     plat_code_page(&info);
-    const char* last = name;
+    const char* last = NULL;
     for (const char* p = name; *p != '\0';) {
         if (info.lead[(unsigned char)*p] && p[1] != '\0') {
             p += 2;
             continue;
         }
         if (is_sep(*p))
-            last = p + 1;
+            last = p;
         ++p;
     }
-    return strchr(last, '.') != NULL;
+    return last;
+}
+
+// Whether the last component of name (after its last separator) holds a dot.
+bool has_extension(const char* name)
+{
+    const char* sep = last_separator(name);
+    return strchr(sep != NULL ? sep + 1 : name, '.') != NULL;
 }
 
 // dir, a backslash unless dir ends in a separator, and name; name alone
@@ -66,7 +76,8 @@ bool has_extension(const char* name)
 bool join(char* out, size_t size, const char* dir, const char* name)
 {
     size_t n = dir != NULL ? strlen(dir) : 0;
-    size_t sep = dir != NULL && !(n > 0 && is_sep(dir[n - 1])) ? 1 : 0;
+    const char* dir_sep = dir != NULL ? last_separator(dir) : NULL;
+    size_t sep = dir != NULL && !(n > 0 && dir_sep == dir + n - 1) ? 1 : 0;
     size_t name_len = strlen(name);
     if (n + sep + name_len + 1 > size)
         return false;
@@ -111,7 +122,7 @@ bool module_dir(char* out, size_t size)
 {
     if (plat_module_path(out, size) != PLAT_OK)
         return false;
-    char* cut = strrchr(out, '\\');   // '\' never a second byte: see paths.cpp
+    char* cut = (char*)last_separator(out);
     if (cut == NULL)
         return false;
     cut[cut == out + 2 ? 1 : 0] = '\0';
@@ -164,7 +175,8 @@ int plat_find_entry(const char* path, plat_find_data* found)
     size_t dir_len = slash == native ? 1 : (size_t)(slash - native);
     memcpy(dir, native, dir_len);
     dir[dir_len] = '\0';
-    if (posix_from_utf8(base, found->name, sizeof found->name) != PLAT_OK) {
+    bool substituted;
+    if (posix_name_from_unix(base, found->name, sizeof found->name, &substituted) != PLAT_OK) {
         memset(found, 0, sizeof *found);
         return PLAT_BAD_NAME;
     }

@@ -4,17 +4,20 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <limits.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform.h"
 #include "posix_encoding.h"
 #include "posix_paths.h"
+#include "posix_unix_names.h"
 
 namespace {
 
@@ -145,10 +148,16 @@ int normalise(const char* combined, size_t root_len, char* out, size_t out_size,
         if (!append(out, out_size, &len, start, keep))
             return PLAT_MORE_DATA;
     }
-    if (trailing && len > root_len && !append(out, out_size, &len, "\\", 1))
-        return PLAT_MORE_DATA;
+    // Whether the result ends in a separator is known from the walk: its last
+    // byte may be the second byte of a double-byte character such as 0x95 0x5C.
+    bool ends_in_separator = len == root_len;
+    if (trailing && len > root_len) {
+        if (!append(out, out_size, &len, "\\", 1))
+            return PLAT_MORE_DATA;
+        ends_in_separator = true;
+    }
 
-    if (len == root_len || out[len - 1] == '\\') {
+    if (ends_in_separator) {
         *last_component = (size_t)-1;
     } else {
         size_t at = stack.count > 0 ? stack.start[stack.count - 1] : root_len;
@@ -190,17 +199,20 @@ bool contains_tilde(const char* s)
     return false;
 }
 
-// One directory entry with both forms of its name.
+// One directory entry with both forms of its name. substituted: the code
+// page form stands '?' for characters it cannot give, so it may be the
+// same for two entries.
 struct entry {
     std::string native;
     std::string ansi;
     std::string short_name;
+    bool substituted;
 };
 
 bool by_native_name(const entry& a, const entry& b) { return a.native < b.native; }
 
-// The entries of a directory whose names the code page can represent, in
-// byte order of their native names. False when it cannot be read.
+// The entries of a directory, in byte order of their native names. False
+// when it cannot be read.
 bool list_directory(const char* native_dir, std::vector<entry>* entries)
 {
     DIR* dir = opendir(native_dir);
@@ -210,9 +222,10 @@ bool list_directory(const char* native_dir, std::vector<entry>* entries)
         if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
             continue;
         char ansi[POSIX_PATH_SIZE];
-        if (posix_from_utf8(d->d_name, ansi, sizeof ansi) != PLAT_OK)
+        bool substituted;
+        if (posix_name_from_unix(d->d_name, ansi, sizeof ansi, &substituted) != PLAT_OK)
             continue;
-        entries->push_back(entry{d->d_name, ansi, std::string()});
+        entries->push_back(entry{d->d_name, ansi, std::string(), substituted});
     }
     closedir(dir);
     std::sort(entries->begin(), entries->end(), by_native_name);
@@ -286,45 +299,94 @@ std::string short_part(const char* s, size_t n, size_t limit)
     return out;
 }
 
-bool taken(const std::vector<std::string>& names, const std::string& name)
+// The name folded as the file system compares names, for the set of short
+// names in use.
+std::string fold_key(const char* s)
 {
-    for (const std::string& other : names)
-        if (fold_equal(other.c_str(), name.c_str()))
-            return true;
-    return false;
+    const plat_code_page_info& info = code_page();
+    std::string out;
+    while (*s != '\0') {
+        if (char_len(s) == 2) {
+            unsigned char pair[2] = {(unsigned char)s[0], (unsigned char)s[1]};
+            plat_lower_double_byte(pair);
+            out += (char)pair[0];
+            out += (char)pair[1];
+            s += 2;
+        } else {
+            out += (char)info.lower[(unsigned char)*s++];
+        }
+    }
+    return out;
 }
 
-// Gives every entry that needs one its short name, in the order of the
-// list, each the first NAME~N.EXT that no entry already uses.
+// Characters of the hash part of a short name: all valid in 8.3 names.
+const char HASH_DIGITS[] = "0123456789ABCDEFGHJKLMNPQRSTUVWX";
+enum { HASH_BASE = 32 };
+
+// FNV-1a over the folded long name, started from a value of its own for each
+// try, so that a rare clash is resolved by the next try. A name that the
+// code page gives with '?' for some characters adds its native bytes, so
+// that names differing only there differ in their short names too.
+uint32_t name_hash(const std::string& folded, const std::string& native, unsigned attempt)
+{
+    uint32_t h = 2166136261u ^ (attempt * 0x9E3779B9u);
+    for (unsigned char c : folded) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    for (unsigned char c : native) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return h ^ (h >> 15);
+}
+
+// The short name a long name asks for on the given try: up to four usable
+// characters of its base name, '~', three characters of the hash of the
+// whole name, and up to three of its extension. It depends on the long
+// name alone, so it does not change when other entries come and go.
+std::string hashed_short_name(const char* long_name, const std::string& folded,
+                              const std::string& native, unsigned attempt)
+{
+    const char* name = long_name;
+    while (*name == '.')
+        ++name;
+    const char* dot = NULL;
+    for (const char* p = name; *p != '\0'; p += char_len(p))
+        if (*p == '.')
+            dot = p;
+    size_t base_len = dot != NULL ? (size_t)(dot - name) : strlen(name);
+    std::string out = short_part(name, base_len, 4);
+    if (out.empty())
+        out = "_";
+    uint32_t h = name_hash(folded, native, attempt);
+    out += '~';
+    for (int i = 0; i < 3; ++i, h /= HASH_BASE)
+        out += HASH_DIGITS[h % HASH_BASE];
+    std::string ext = dot != NULL ? short_part(dot + 1, strlen(dot + 1), 3) : std::string();
+    if (!ext.empty())
+        out += "." + ext;
+    return out;
+}
+
+// Gives every entry that needs one its short name. Each takes the short
+// name of its first try; only when that is in use (by an entry whose own
+// name it is, or by an entry before it in byte order) does it try again.
 void assign_short_names(std::vector<entry>* entries)
 {
-    std::vector<std::string> used;
+    std::set<std::string> used;
     for (const entry& e : *entries)
         if (valid_83(e.ansi.c_str()))
-            used.push_back(e.ansi);
+            used.insert(fold_key(e.ansi.c_str()));
     for (entry& e : *entries) {
         if (valid_83(e.ansi.c_str()))
             continue;
-        const char* name = e.ansi.c_str();
-        while (*name == '.')
-            ++name;
-        const char* dot = NULL;
-        for (const char* p = name; *p != '\0'; p += char_len(p))
-            if (*p == '.')
-                dot = p;
-        size_t base_len = dot != NULL ? (size_t)(dot - name) : strlen(name);
-        std::string base = short_part(name, base_len, 8);
-        std::string ext = dot != NULL ? short_part(dot + 1, strlen(dot + 1), 3) : std::string();
-        if (base.empty())
-            base = "_";
-        for (unsigned n = 1; n < 1000000; ++n) {
-            std::string tail = "~" + std::to_string(n);
-            std::string candidate = short_part(base.c_str(), base.size(), 8 - tail.size()) + tail;
-            if (!ext.empty())
-                candidate += "." + ext;
-            if (!taken(used, candidate)) {
+        std::string folded = fold_key(e.ansi.c_str());
+        for (unsigned attempt = 0; attempt < 1000000; ++attempt) {
+            std::string candidate = hashed_short_name(
+                e.ansi.c_str(), folded, e.substituted ? e.native : std::string(), attempt);
+            if (used.insert(fold_key(candidate.c_str())).second) {
                 e.short_name = candidate;
-                used.push_back(candidate);
                 break;
             }
         }
@@ -440,7 +502,8 @@ int posix_windows_path(const char* native_path, char* out, size_t out_size)
         return PLAT_BAD_NAME;
     if (out_size < 3)
         return PLAT_MORE_DATA;
-    int status = posix_from_utf8(native_path, out + 2, out_size - 2);
+    bool substituted;
+    int status = posix_name_from_unix(native_path, out + 2, out_size - 2, &substituted);
     if (status != PLAT_OK) {
         out[0] = '\0';
         return status;
@@ -477,6 +540,10 @@ int posix_native_path(const char* windows_path, char* out, size_t out_size)
         size_t n = (size_t)(p - start);
         if (n >= sizeof ansi)
             return PLAT_TOO_LONG;
+        // Windows opens no name with such a character, whatever the Unix
+        // side holds: "a?b" there is never the program's a?b.
+        if (posix_forbidden_in_name(start, n))
+            return PLAT_BAD_NAME;
         memcpy(ansi, start, n);
         ansi[n] = '\0';
         char utf8[POSIX_PATH_SIZE];
@@ -521,8 +588,6 @@ int posix_short_name(const char* native_dir, const char* native_name, char out[1
             return PLAT_OK;
         }
     }
-    char ansi[POSIX_PATH_SIZE];
-    return posix_from_utf8(native_name, ansi, sizeof ansi) == PLAT_OK ? PLAT_NOT_FOUND
-                                                                       : PLAT_BAD_NAME;
+    return PLAT_NOT_FOUND;
 }
 #endif

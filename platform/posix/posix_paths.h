@@ -19,14 +19,16 @@ enum { POSIX_PATH_SIZE = 4096 };
 // component that does not exist on, the rest is kept as written (converted
 // to UTF-8, '\' turned into '/'), so a file about to be created resolves
 // too. Results: PLAT_OK; PLAT_NOT_FOUND for a drive other than Z: (or an
-// empty name); PLAT_BAD_NAME for text that is no valid ANSI text;
+// empty name); PLAT_BAD_NAME for text that is no valid ANSI text or a
+// component holding a character no Windows name holds (posix_unix_names.h);
 // PLAT_MORE_DATA when out_size is too small (out then empty).
 int posix_native_path(const char* windows_path, char* out, size_t out_size);
 
 // A native absolute path as the Windows program sees it: "Z:" followed by
 // the path with '/' turned into '\' and converted to the code page ("/"
-// itself is "Z:\"). PLAT_BAD_NAME when a character cannot be represented,
-// PLAT_MORE_DATA when it does not fit.
+// itself is "Z:\"), each character the code page cannot give or Windows
+// forbids in a name given as '?' (posix_unix_names.h). PLAT_MORE_DATA when
+// it does not fit.
 int posix_windows_path(const char* native_path, char* out, size_t out_size);
 
 // GetFullPathNameA without its 260-character limit: completes a relative
@@ -36,18 +38,19 @@ int posix_windows_path(const char* native_path, char* out, size_t out_size);
 // of the last component, keeps the case as written. *last_component is the
 // offset of the last component, or (size_t)-1 when the result ends in a
 // separator. PLAT_MORE_DATA when it does not fit in out_size (out empty),
-// PLAT_BAD_NAME for an empty name or a current directory the code page
-// cannot represent.
+// PLAT_BAD_NAME for an empty name.
 int posix_full_path(const char* name, char* out, size_t out_size,
                     size_t* last_component);
 
 // The 8.3 alternate name that the entry native_name of the directory
 // native_dir has, upper case, or an empty text for a name that is already a
-// valid 8.3 name. The names are generated the same way for every call: the
-// entries are taken in byte order of their native names, each gets the
-// first free NAME~N.EXT (the first six usable characters, fewer as N grows,
-// and the first three of the extension). PLAT_NOT_FOUND when the entry does
-// not exist, PLAT_BAD_NAME when its name cannot be represented.
+// valid 8.3 name. A short name comes from the long name alone, so that it
+// keeps naming the same entry when others come and go: up to four usable
+// characters of the name, '~' and three characters of a hash of the whole
+// name (folded as names compare), and up to three of the extension. In the
+// rare case that two names ask for the same short name, the one later in
+// byte order of native names hashes again. PLAT_NOT_FOUND when the entry does
+// not exist.
 int posix_short_name(const char* native_dir, const char* native_name,
                      char out[14]);
 

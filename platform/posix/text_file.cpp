@@ -78,13 +78,18 @@ int plat_text_open(const char* path, plat_text_file* file)
     int status = posix_native_path(path, native, sizeof native);
     if (status != PLAT_OK)
         return status;
-    int fd = open(native, O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO would otherwise block until some other
+    // process writes to it, and the program would hang on its log.
+    int fd = open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return posix_status_from_errno(errno);
+    // Only a regular file is a text file: a directory, FIFO, socket or
+    // device is refused as the run-time refuses a directory.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
-        return PLAT_ACCESS_DENIED;   // as the run-time refuses a directory
+        return PLAT_ACCESS_DENIED;
     }
     plat_text_file f = (plat_text_file)malloc(sizeof *f);
     if (f == NULL) {

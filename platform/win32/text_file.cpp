@@ -2,6 +2,7 @@
 // LF and stops at a Ctrl-Z.
 #ifdef _WIN32
 #include <errno.h>
+#include <io.h>
 #include <stdio.h>
 
 #include "win32_status.h"
@@ -12,6 +13,12 @@ int plat_text_open(const char* path, plat_text_file* file)
     FILE* stream = fopen(path, "rt");
     if (stream == NULL)
         return win32_errno_status(errno);
+    // Only a file on disk is a text file: a device (NUL, CON) or a pipe
+    // would give no text or wait for a writer. Refused as a directory is.
+    if (GetFileType((HANDLE)_get_osfhandle(_fileno(stream))) != FILE_TYPE_DISK) {
+        fclose(stream);
+        return PLAT_ACCESS_DENIED;
+    }
     *file = (plat_text_file)stream;
     return PLAT_OK;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "mbtext.h"
 #include "platform.h"
 
@@ -15,13 +16,7 @@ static plat_code_page_info info;
 // Start offsets of the characters of s.
 static std::vector<size_t> boundaries(const std::string& s)
 {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < s.size(); ++i) {
-        starts.push_back(i);
-        if (info.lead[(unsigned char)s[i]] && i + 1 < s.size())
-            ++i;
-    }
-    return starts;
+    return fuzz_character_starts(s, info);
 }
 
 static bool is_pair(const std::string& s, size_t i)

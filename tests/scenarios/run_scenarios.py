@@ -39,7 +39,7 @@ RESET_COMMANDS = ["delete-tree " + key for key in REGISTRY_RESET]
 CASE_KEYS = {
     "name", "codepage", "env", "cwd", "stdin", "registry", "files", "mtimes",
     "copy", "args", "exit", "stdout", "stderr", "files_after",
-    "absent_after", "registry_after", "registry_absent", "native", "wine",
+    "absent_after", "registry_after", "registry_absent", "native", "wine", "fifos",
     "skip", "todo",
 }
 FILE_KEYS = {"program", "case"}
@@ -238,6 +238,7 @@ class Case:
             "{root}": windows_root,
             "{root_lc}": windows_root.lower(),
             "{root_fwd}": windows_root.lower().replace("\\", "/"),
+            "{root_short}": root_short(windows_root),
             "{unix_root}": root,
             "{bin}": "Z:" + backend.bin_dir.replace("/", "\\"),
             "{exe}": backend.exe,
@@ -317,6 +318,10 @@ class Case:
                 self.windir_files.append(path)
             with open(path, "wb") as out:
                 out.write(self.content(text))
+        for name in self.get("fifos", []):
+            path = self.path(name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            os.mkfifo(path)
         for name, program in self.get("copy", {}).items():
             path = self.path(name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -533,13 +538,32 @@ def check_format(file_name, data):
     return ["%s: %s" % (file_name, p) for p in problems]
 
 
+# A name that is a short name of its own on both backends: one to eight
+# characters, optionally a dot and one to three more, none of them upper
+# case, blank or beyond ASCII.
+SHORT_OWN_NAME = re.compile(r"[a-z0-9_-]{1,8}(\.[a-z0-9_-]{1,3})?")
+
+
+def root_short(windows_root):
+    """The case root in short names, lower-cased. Every component of a case
+    root is chosen to be its own short name (temp_base), so that form is the
+    root itself on every backend."""
+    parts = windows_root.lower().split("\\")
+    if not all(SHORT_OWN_NAME.fullmatch(part) for part in parts[1:]):
+        raise CaseError("the case root %s has a component that is no short "
+                        "name of its own" % windows_root)
+    return "\\".join(parts)
+
+
 def temp_base():
     """A scratch directory whose path has no upper case, blanks or non-ASCII,
-    so that case roots lower-case to themselves after the drive letter."""
+    so that case roots lower-case to themselves after the drive letter, and
+    whose every component is an 8.3 name, so that the roots are their own
+    short forms ({root_short}). The extension .qbs marks it as ours."""
     parent = tempfile.gettempdir()
-    if not re.fullmatch(r"[a-z0-9/._-]+", parent):
+    if not all(SHORT_OWN_NAME.fullmatch(part) for part in parent.split("/")[1:]):
         parent = "/tmp"
-    return tempfile.mkdtemp(prefix="qbscn-%d-" % os.getpid(), dir=parent)
+    return tempfile.mkdtemp(prefix="", suffix=".qbs", dir=parent)
 
 
 def run_suite(options, backend):
@@ -581,7 +605,8 @@ def run_suite(options, backend):
                           "cannot start the program" % title)
                     try:
                         problems = run_case(backend, data["program"], case_data,
-                                            root + "-again", scratch, number)
+                                            os.path.join(scratch, "rtry%d" % number),
+                                            scratch, number)
                     except WineStartFailed:
                         problems = ["Wine ended with 1 and no output twice: the "
                                     "program did not start or failed silently"]

@@ -133,11 +133,11 @@ TEST_F(PosixFiles, FindEntryMatchesWithoutRegardToCase)
         const char* name;
         const char* short_name;
     } cases[] = {
-        {"work files", 0x10, "Work Files", "WORKFI~1"},
-        {"WORK FILES\\long chapter.TEX", 0x20, "Long Chapter.tex", "LONGCH~1.TEX"},
-        {"workfi~1\\LONGCH~1.tex", 0x20, "Long Chapter.tex", "LONGCH~1.TEX"},
+        {"work files", 0x10, "Work Files", "WORK~845"},
+        {"WORK FILES\\long chapter.TEX", 0x20, "Long Chapter.tex", "LONG~7UF.TEX"},
+        {"work~845\\LONG~7uf.tex", 0x20, "Long Chapter.tex", "LONG~7UF.TEX"},
         {"paper.tex", 0x20, "PAPER.TEX", ""},
-        {".hidden", 0x22, ".hidden", "HIDDEN~1"},
+        {".hidden", 0x22, ".hidden", "HIDD~AQX"},
     };
     for (const auto& c : cases) {
         plat_find_data found;
@@ -153,7 +153,7 @@ TEST_F(PosixFiles, FindEntryMatchesWithoutRegardToCase)
 
     const char* missing[] = {"nothere", "work files\\nothere.tex", "PAPER.TEX\\x",
                              "work files\\", "*.tex", "pap?r.tex", "c:\\windows",
-                             "Z:\\", "WORKFI~2"};
+                             "Z:\\", "WORKFI~1", "WORK~846"};
     for (const char* path : missing) {
         memset(&found, 0x55, sizeof found);
         EXPECT_EQ(plat_find_entry(path, &found), PLAT_NOT_FOUND) << path;
@@ -180,48 +180,98 @@ TEST_F(PosixFiles, FindEntryFoldsNonAsciiLetters)
     }
 }
 
-TEST_F(PosixFiles, ShortNamesAreUniqueAndDeterministic)
+TEST_F(PosixFiles, NamesEndingInATrailByteBackslash)
+{
+    if (mb_code_page() != 932)
+        GTEST_SKIP() << "double-byte names need code page 932";
+    // 表 is 0x95 0x5C: its second byte is no separator at the end of a name.
+    make_dir("\xE8\xA1\xA8");
+    make_file("\xE8\xA1\xA8/a.tex");
+    char out[TEXT_SIZE];
+    size_t last = 0;
+    ASSERT_EQ(plat_full_path("\x95\x5c", out, sizeof out, &last), PLAT_OK);
+    EXPECT_EQ(std::string(out), windows() + "\\\x95\x5c");
+    ASSERT_NE(last, (size_t)-1);
+    EXPECT_STREQ(out + last, "\x95\x5c");
+    plat_find_data found;
+    ASSERT_EQ(plat_find_entry((windows() + "\\\x95\x5c").c_str(), &found), PLAT_OK);
+    EXPECT_EQ(found.attributes, (uint32_t)PLAT_ATTR_DIRECTORY);
+    // A directory ending in it gets its separator before the name.
+    size_t file_part = 0;
+    ASSERT_EQ(plat_search_path((windows() + "\\\x95\x5c").c_str(), "a", ".tex", out,
+                               sizeof out, &file_part),
+              PLAT_OK);
+    EXPECT_EQ(std::string(out), windows() + "\\\x95\x5c\\a.tex");
+}
+
+TEST_F(PosixFiles, ShortNamesComeFromTheLongNameAlone)
 {
     const struct {
         const char* name;
         const char* short_name;
     } cases[] = {
-        {"Long Chapel.tex", "LONGCH~1.TEX"},   // byte order decides the numbers
-        {"Long Chapter.tex", "LONGCH~2.TEX"},
-        {"a.b.c.txt", "ABC~1.TXT"},
-        {"x+y=z.txt", "X_Y_Z~1.TXT"},
-        {"paper.tex2", "PAPER~1.TEX"},
+        {"Long Chapter.tex", "LONG~7UF.TEX"},
+        {"a.b.c.txt", "ABC~K30.TXT"},
+        {"x+y=z.txt", "X_Y_~N0J.TXT"},
+        {"paper.tex2", "PAPE~EPA.TEX"},
         {"abc.t", ""},
-        {"VERYLO~1.HTM", ""},                   // a real name takes its number
-        {"verylongname.html", "VERYLO~2.HTM"},
+        {"+.txt", "_~0QJ.TXT"},
     };
     for (const auto& c : cases)
         make_file(c.name);
-    for (int round = 0; round < 2; ++round) {
+    // A sibling with the same start, before and after in byte order, and
+    // the same names once more in another directory: nothing changes.
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) {
+            make_file("Long Chapel.tex");
+            make_file("Long Chapters.tex");
+        }
         for (const auto& c : cases) {
             plat_find_data found;
             ASSERT_EQ(plat_find_entry(c.name, &found), PLAT_OK) << c.name;
-            EXPECT_STREQ(found.short_name, c.short_name) << c.name;
+            EXPECT_STREQ(found.short_name, c.short_name) << c.name << " round " << round;
         }
     }
+    make_dir("other");
+    make_file("other/LONG CHAPTER.TEX");
+    plat_find_data found;
+    ASSERT_EQ(plat_find_entry("other\\long chapter.tex", &found), PLAT_OK);
+    EXPECT_STREQ(found.short_name, "LONG~7UF.TEX");   // case does not count
 
-    // Many names with the same start: all different, numbers grow into the
-    // base name, and each is accepted back as input.
+    // A real name equal to the short name another name asks for keeps it;
+    // the long name hashes again.
+    make_dir("clash");
+    make_file("clash/LONG~7UF.TEX");
+    make_file("clash/Long Chapter.tex");
+    ASSERT_EQ(plat_find_entry("clash\\Long Chapter.tex", &found), PLAT_OK);
+    EXPECT_STRNE(found.short_name, "LONG~7UF.TEX");
+    EXPECT_STRNE(found.short_name, "");
+    plat_find_data again;
+    ASSERT_EQ(plat_find_entry(("clash\\" + std::string(found.short_name)).c_str(), &again), PLAT_OK);
+    EXPECT_STREQ(again.name, "Long Chapter.tex");
+    ASSERT_EQ(plat_find_entry("clash\\long~7uf.tex", &again), PLAT_OK);
+    EXPECT_STREQ(again.name, "LONG~7UF.TEX");
+}
+
+TEST_F(PosixFiles, ShortNamesStayUniqueAmongManyAlikeNames)
+{
+    // Enough names with one start that some ask for the same short name:
+    // every one still gets its own, and each is accepted back as input.
+    enum { COUNT = 150 };
     make_dir("many");
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < COUNT; ++i)
         make_file("many/document number " + std::to_string(i) + ".txt");
     std::set<std::string> seen;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < COUNT; ++i) {
         plat_find_data found;
         std::string name = "many\\document number " + std::to_string(i) + ".txt";
         ASSERT_EQ(plat_find_entry(name.c_str(), &found), PLAT_OK);
         EXPECT_TRUE(seen.insert(found.short_name).second) << found.short_name;
-        EXPECT_LE(strlen(found.short_name), 12u);
+        EXPECT_EQ(strlen(found.short_name), 12u) << found.short_name;
         plat_find_data again;
         ASSERT_EQ(plat_find_entry(("many\\" + std::string(found.short_name)).c_str(), &again), PLAT_OK);
         EXPECT_STREQ(again.name, found.name);
     }
-    EXPECT_TRUE(seen.count("DOCUME~1.TXT") && seen.count("DOCUM~10.TXT"));
 }
 
 TEST_F(PosixFiles, SearchPathAddsExtensionOnlyWithoutOne)

@@ -32,16 +32,7 @@ protected:
     }
     std::string contents(const std::string& relative) const
     {
-        FILE* f = fopen(native(relative).c_str(), "rb");
-        if (f == nullptr)
-            return ABSENT;
-        std::string data;
-        char chunk[512];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-            data.append(chunk, got);
-        fclose(f);
-        return data;
+        return read_file(relative, ABSENT);
     }
     void put(const std::string& relative, const char* before)
     {

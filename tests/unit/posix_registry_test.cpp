@@ -35,16 +35,7 @@ protected:
     }
     std::string file(const std::string& relative) const
     {
-        FILE* f = fopen(native(relative).c_str(), "rb");
-        if (f == nullptr)
-            return "<absent>";
-        std::string data;
-        char chunk[512];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, f)) > 0)
-            data.append(chunk, got);
-        fclose(f);
-        return data;
+        return read_file(relative, "<absent>");
     }
     void set(const char* name, uint32_t type, const std::string& data)
     {

@@ -1,5 +1,6 @@
-// A temporary directory for the posix backend's tests: created fresh, made
-// the current directory, removed with everything in it afterwards.
+// A fresh, empty directory that a test works in as its current directory,
+// so that the files it makes are named by plain relative names; removed
+// with everything in it afterwards. Also the file helpers the tests share.
 #ifndef QUILLBAY_POSIX_TEST_DIR_H
 #define QUILLBAY_POSIX_TEST_DIR_H
 #ifndef _WIN32
@@ -9,8 +10,33 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
+#include <filesystem>
 #include <string>
+
+#include "../read_whole_file.h"
+
+// Writes bytes exactly as given (no newline conversion), making the
+// directories on the way.
+inline void write_file(const std::string& name, const std::string& bytes)
+{
+    std::filesystem::path path(name);
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    FILE* out = fopen(name.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << name;
+    size_t written = fwrite(bytes.data(), 1, bytes.size(), out);
+    ASSERT_EQ(fclose(out), 0) << name;
+    ASSERT_EQ(written, bytes.size()) << name;
+}
+
+// Sets both the access and the modification time.
+inline void set_mtime(const std::string& name, time_t seconds)
+{
+    struct utimbuf times = {seconds, seconds};
+    ASSERT_EQ(utime(name.c_str(), &times), 0) << name;
+}
 
 class PosixTempDir : public ::testing::Test {
 protected:
@@ -24,9 +50,12 @@ protected:
     }
     void TearDown() override
     {
-        ASSERT_EQ(chdir(saved_cwd_), 0);
-        std::string command = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
+        EXPECT_EQ(chdir(saved_cwd_), 0);
+        // A test may have taken the rights away to see a failure.
+        std::error_code ignored;
+        std::filesystem::permissions(root_, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(root_, ignored);
     }
     // The native path of a name below the directory.
     std::string native(const std::string& relative) const { return root_ + "/" + relative; }
@@ -51,6 +80,12 @@ protected:
         fwrite(content.data(), 1, content.size(), f);
         fclose(f);
         chmod(native(relative).c_str(), mode);
+    }
+    // The bytes of a file below the directory, or absent when there is none.
+    std::string read_file(const std::string& relative, const std::string& absent) const
+    {
+        std::string text;
+        return read_whole_file(native(relative), &text) ? text : absent;
     }
 
     std::string root_;

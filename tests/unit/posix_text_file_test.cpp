@@ -2,6 +2,7 @@
 // fgets limits, and CRs at the block boundaries.
 #ifndef _WIN32
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -151,6 +152,10 @@ TEST_F(PosixTextFile, OpenFailures)
     EXPECT_EQ(plat_text_open("dir", &file), PLAT_ACCESS_DENIED);
     EXPECT_EQ(plat_text_open("missing.log", &file), PLAT_NOT_FOUND);
     EXPECT_EQ(plat_text_open("missing\\paper.log", &file), PLAT_NOT_FOUND);
+    // A FIFO with no writer and a device are refused at once, never waited on.
+    ASSERT_EQ(mkfifo(native("pipe.log").c_str(), 0644), 0);
+    EXPECT_EQ(plat_text_open("pipe.log", &file), PLAT_ACCESS_DENIED);
+    EXPECT_EQ(plat_text_open("Z:\\dev\\null", &file), PLAT_ACCESS_DENIED);
     ASSERT_EQ(plat_text_open((windows() + "\\paper.log").c_str(), &file), PLAT_OK);
     char buffer[8];
     EXPECT_EQ(plat_text_gets(file, buffer, sizeof buffer), 1);

@@ -15,6 +15,7 @@
 
 #include "command_line.h"
 #include "fuzz_check.h"
+#include "fuzz_input.h"
 #include "mbtext.h"
 #include "pathforms_codes.h"
 #include "platform.h"
@@ -73,17 +74,8 @@ static expected_request reference(const std::vector<std::string>& argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::vector<std::string> argv(1);
-    for (size_t i = 0; i < size && argv.size() <= MAX_WORDS; ++i) {
-        if (data[i] == '\0')
-            argv.emplace_back();
-        else
-            argv.back().push_back((char)data[i]);
-    }
-    std::vector<char*> pointers;
-    for (std::string& word : argv)
-        pointers.push_back(&word[0]);
-    pointers.push_back(NULL);
+    std::vector<std::string> argv = fuzz_words(data, size, MAX_WORDS);
+    std::vector<char*> pointers = fuzz_argv(argv);
 
     std::unique_ptr<pathforms_request> request(new pathforms_request);
     memset(request.get(), 0xbd, sizeof *request);

@@ -24,6 +24,7 @@
 #include "engine_args.h"
 #include "fuzz_check.h"
 #include "fuzz_file.h"
+#include "fuzz_input.h"
 #include "long_name.h"
 #include "mbtext.h"
 #include "platform.h"
@@ -58,13 +59,7 @@ static void enter_directory(const char* dir)
 // Offsets of the character starts of s.
 static std::vector<size_t> character_starts(const std::string& s)
 {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i < s.size(); ++i) {
-        starts.push_back(i);
-        if (info.lead[(unsigned char)s[i]] && i + 1 < s.size())
-            ++i;
-    }
-    return starts;
+    return fuzz_character_starts(s, info);
 }
 
 static bool has_char(const std::string& s, char c)

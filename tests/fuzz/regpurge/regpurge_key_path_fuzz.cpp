@@ -21,6 +21,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
+#include "fuzz_input.h"
 #include "key_path.h"
 #include "platform.h"
 #include "subtree_removal.h"
@@ -96,17 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         setenv("QUILLBAY_REGISTRY", registry.c_str(), 1);
         ready = true;
     }
-    std::vector<std::string> argv(1);
-    for (size_t i = 0; i < size && argv.size() <= MAX_WORDS; ++i) {
-        if (data[i] == '\0')
-            argv.emplace_back();
-        else
-            argv.back().push_back((char)data[i]);
-    }
-    std::vector<char*> pointers;
-    for (std::string& word : argv)
-        pointers.push_back(&word[0]);
-    pointers.push_back(NULL);
+    std::vector<std::string> argv = fuzz_words(data, size, MAX_WORDS);
+    std::vector<char*> pointers = fuzz_argv(argv);
 
     plat_root root = (plat_root)-1;
     const char* path_text = NULL;

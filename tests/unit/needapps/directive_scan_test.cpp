@@ -3,11 +3,11 @@
 #include "directive_scan.h"
 #include "mbtext.h"
 #include "needapps_codes.h"
-#include "scratch_dir.h"
+#include "../posix_test_dir.h"
 
 using namespace std::string_literals;
 
-class DirectiveScan : public ScratchDir {};
+class DirectiveScan : public PosixTempDir {};
 
 // A line of n filler characters that hold no directive, '%' or '1'.
 static std::string filler(size_t n)

@@ -3,10 +3,10 @@
 
 #include "freshness.h"
 #include "needapps_codes.h"
-#include "scratch_dir.h"
+#include "../posix_test_dir.h"
 #include "source_name.h"
 
-class Freshness : public ScratchDir {};
+class Freshness : public PosixTempDir {};
 
 struct dated_file {
     const char* name;

@@ -103,6 +103,21 @@ TEST_F(PathForm, WildcardsAreRefused)
     }
 }
 
+// A name from a file system other than Windows' own may hold a line break
+// or a wildcard; the forms that would carry it fail, the short form works.
+TEST_F(PathForm, StoredNamesWithCharactersNoWindowsNameHoldsFailTheirForms)
+{
+    const char* stored[] = {"Evil\r\n[Result]\r\nreturncode=0", "a\tb", "a?b", "a|b", "a\"b"};
+    for (const char* name : stored) {
+        fake_files::reset();
+        fake_files::add_directory("c:\\EVIL~FPS", "EVIL~FPS", name);
+        forms got = build_all("c:\\evil~fps\\x.tex");
+        EXPECT_EQ(got.lower, "") << name;
+        EXPECT_EQ(got.stored, "") << name;
+        EXPECT_EQ(got.short_lower, "c:\\evil~fps\\x.tex") << name;
+    }
+}
+
 TEST_F(PathForm, FullPathAtTheLimit)
 {
     // "c:\Work Files\" is 14 characters; a 245-character name fills 259.

@@ -1,0 +1,52 @@
+// Fuzz input turned into what the code under test takes: the words of a
+// command line, and the character starts of a text in the code page.
+#ifndef QUILLBAY_FUZZ_INPUT_H
+#define QUILLBAY_FUZZ_INPUT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+// The input split at NUL bytes into at most max_words + 1 words; the first
+// word is the program, as argv[0].
+inline std::vector<std::string> fuzz_words(const uint8_t* data, size_t size, size_t max_words)
+{
+    std::vector<std::string> words(1);
+    for (size_t i = 0; i < size && words.size() <= max_words; ++i) {
+        if (data[i] == '\0')
+            words.emplace_back();
+        else
+            words.back().push_back((char)data[i]);
+    }
+    return words;
+}
+
+// argv for the words: a pointer to each, then NULL. The words must outlive it.
+inline std::vector<char*> fuzz_argv(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(&word[0]);
+    pointers.push_back(NULL);
+    return pointers;
+}
+
+// Offsets of the characters of s: a lead byte with a byte after it starts a
+// double-byte character, a lead byte at the end stands alone.
+inline std::vector<size_t> fuzz_character_starts(const std::string& s,
+                                                 const plat_code_page_info& info)
+{
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < s.size(); ++i) {
+        starts.push_back(i);
+        if (info.lead[(unsigned char)s[i]] && i + 1 < s.size())
+            ++i;
+    }
+    return starts;
+}
+
+#endif
