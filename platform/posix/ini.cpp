@@ -67,7 +67,7 @@ static int load_profile(const char* file, std::string* native, ini_profile* prof
 static int lock_current_file(const char* native, bool create)
 {
     for (;;) {
-        int fd = open(native, O_RDONLY | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        int fd = open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
         if (fd < 0)
             return -1;
         while (flock(fd, LOCK_EX) != 0) {
@@ -79,6 +79,11 @@ static int lock_current_file(const char* native, bool create)
             }
         }
         struct stat held, current;
+        if (fstat(fd, &held) == 0 && !S_ISREG(held.st_mode)) {
+            close(fd);
+            errno = EISDIR;   // no file to rewrite: refused as a folder is
+            return -1;
+        }
         if (fstat(fd, &held) == 0 && stat(native, &current) == 0 &&
             held.st_dev == current.st_dev && held.st_ino == current.st_ino)
             return fd;
@@ -106,8 +111,8 @@ int plat_ini_write(const char* file, const char* section, const char* key,
         ini_parse(std::string(), &empty);
         if (!ini_apply_write(&empty, section, key, value))
             return PLAT_OK;
-    } else if (S_ISDIR(info.st_mode)) {
-        return PLAT_ACCESS_DENIED;
+    } else if (!S_ISREG(info.st_mode)) {
+        return PLAT_ACCESS_DENIED;   // a folder, or a FIFO that would block
     }
     int fd = lock_current_file(native.c_str(), true);
     if (fd < 0)

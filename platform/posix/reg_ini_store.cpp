@@ -39,10 +39,15 @@ int store_read_fd(int fd, std::string* data)
 int store_read_file(const char* native_path, std::string* data)
 {
     data->clear();
-    int fd = open(native_path, O_RDONLY | O_CLOEXEC);
+    // Not blocking on the open, and only a regular file is read: a FIFO or
+    // a device named as the file would otherwise hold the program forever.
+    int fd = open(native_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return posix_status_from_errno(errno);
-    int status = store_read_fd(fd, data);
+    struct stat info;
+    int status = fstat(fd, &info) != 0 ? posix_status_from_errno(errno)
+                 : S_ISREG(info.st_mode) ? store_read_fd(fd, data)
+                                         : PLAT_ACCESS_DENIED;
     close(fd);
     return status;
 }
@@ -150,7 +155,8 @@ int store_write_file(const char* native_path, const std::string& data)
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return PLAT_ACCESS_DENIED;
-    int dir_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder that may be written but not listed still takes the file.
+    int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
         return posix_status_from_errno(errno);
     int status = store_replace_at(dir_fd, name.c_str(), data);

@@ -47,7 +47,7 @@ int load(int dir_fd, reg_value_cache* cache)
     cache->values.clear();
     cache->loaded = false;
     ++cache->generation;
-    int fd = openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // No values file, or a link where it should be: no values.
         if (errno != ENOENT && errno != ELOOP)
@@ -55,10 +55,11 @@ int load(int dir_fd, reg_value_cache* cache)
         cache->loaded = true;
         return PLAT_OK;
     }
+    // Only a regular file is read: a FIFO would block the program.
     std::string bytes;
-    int status = fstat(fd, &cache->stamp) == 0 ? store_read_fd(fd, &bytes) : posix_status_from_errno(errno);
-    if (status == PLAT_OK && !S_ISREG(cache->stamp.st_mode))
-        status = PLAT_ACCESS_DENIED;
+    int status = fstat(fd, &cache->stamp) != 0      ? posix_status_from_errno(errno)
+                 : !S_ISREG(cache->stamp.st_mode) ? PLAT_ACCESS_DENIED
+                                                  : store_read_fd(fd, &bytes);
     if (status != PLAT_OK) {
         close(fd);
         return status;
