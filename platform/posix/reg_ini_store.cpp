@@ -52,7 +52,7 @@ int store_read_file(const char* native_path, std::string* data)
     return status;
 }
 
-static bool write_all(int fd, const std::string& data)
+bool store_write_all(int fd, const std::string& data)
 {
     size_t done = 0;
     while (done < data.size()) {
@@ -118,7 +118,7 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data)
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, data) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && store_write_all(fd, data) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;

@@ -20,6 +20,9 @@ int store_read_file(const char* native_path, std::string* data);
 // refuses to replace it; a new file gets the usual permissions.
 int store_write_file(const char* native_path, const std::string& data);
 
+// Writes all of data to fd; false with errno set when it cannot.
+bool store_write_all(int fd, const std::string& data);
+
 // The rest of an open file, from where it stands.
 int store_read_fd(int fd, std::string* data);
 

@@ -70,20 +70,6 @@ int load(int dir_fd, reg_value_cache* cache)
     return PLAT_OK;
 }
 
-bool write_all(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t put = write(fd, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += (size_t)put;
-    }
-    return true;
-}
-
 // Writes the whole file, sorted, and takes it as the one loaded.
 int rewrite(int dir_fd, reg_value_cache* cache)
 {
@@ -117,7 +103,7 @@ int append(int dir_fd, reg_value_cache* cache, const std::string& line)
     int status = PLAT_OK;
     if (fstat(fd, &info) != 0 || info.st_ino != cache->stamp.st_ino || info.st_dev != cache->stamp.st_dev)
         status = PLAT_FAILED;
-    else if (!write_all(fd, text))
+    else if (!store_write_all(fd, text))
         status = posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
     else if (fstat(fd, &cache->stamp) != 0)
         status = PLAT_FAILED;

@@ -74,6 +74,8 @@ int list_subkeys(plat_key key)
     struct stat now;
     if (fstat(key->dir_fd, &now) != 0)
         return posix_status_from_errno(errno);
+    if (now.st_nlink == 0)
+        return PLAT_NOT_FOUND;   // the key has been deleted
     if (key->subkeys_listed && now.st_nlink == key->listed_stamp.st_nlink &&
         now.st_size == key->listed_stamp.st_size &&
         now.st_mtim.tv_sec == key->listed_stamp.st_mtim.tv_sec &&
@@ -215,8 +217,9 @@ int plat_reg_query_info(plat_key key, uint32_t* subkeys,
 {
     if (key == NULL)
         return PLAT_FAILED;
+    // The values are loaded only when something about them is asked.
     int status = list_subkeys(key);
-    if (status == PLAT_OK)
+    if (status == PLAT_OK && (values != NULL || max_value_name_len != NULL || max_value_data_len != NULL))
         status = reg_cache_refresh(key->dir_fd, &key->values);
     if (status != PLAT_OK)
         return status;
@@ -332,10 +335,13 @@ int plat_reg_set_value(plat_key key, const char* name, uint32_t type,
 
 namespace {
 
-// Whether the folder holds any directory at all: sub-keys, and folders that
-// are no key but would keep the folder from being removed.
-bool holds_folders(int dir_fd)
+// The entries of a folder that are no folder (the values file, and what a
+// writer may have left: a temporary file), and whether it holds any folder
+// at all: sub-keys, and folders that are no key but would keep it from
+// being removed. A folder that cannot be listed counts as holding folders.
+bool list_for_delete(int dir_fd, std::vector<std::string>* files)
 {
+    files->clear();
     int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
     if (listing == NULL) {
@@ -343,42 +349,22 @@ bool holds_folders(int dir_fd)
             close(list_fd);
         return true;
     }
-    bool found = false;
+    bool folders = false;
     while (struct dirent* entry = readdir(listing)) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             continue;
         struct stat info;
-        if (fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)) {
-            found = true;
+        bool folder = entry->d_type == DT_DIR ||
+                      (entry->d_type == DT_UNKNOWN &&
+                       (fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)));
+        if (folder) {
+            folders = true;
             break;
         }
+        files->push_back(entry->d_name);
     }
     closedir(listing);
-    return found;
-}
-
-// Removes every entry of a folder that holds no folder: the values file
-// and what a writer may have left (a temporary file). A link is removed
-// itself, never what it points to.
-int empty_folder(int dir_fd)
-{
-    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
-    if (listing == NULL) {
-        int status = posix_status_from_errno(errno);
-        if (list_fd >= 0)
-            close(list_fd);
-        return status;
-    }
-    int status = PLAT_OK;
-    while (struct dirent* entry = readdir(listing)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
-        if (unlinkat(list_fd, entry->d_name, 0) != 0 && errno != ENOENT)
-            status = posix_status_from_errno(errno);
-    }
-    closedir(listing);
-    return status;
+    return folders;
 }
 
 }  // namespace
@@ -400,7 +386,8 @@ int plat_reg_delete_key(plat_root root, const char* path)
     }
     // As Windows refuses while sub-keys remain; a read-only key cannot be
     // emptied, so it is not touched at all.
-    if (holds_folders(dir_fd) || !store_may_write(dir_fd, "."))
+    std::vector<std::string> files;
+    if (list_for_delete(dir_fd, &files) || !store_may_write(dir_fd, "."))
         status = PLAT_ACCESS_DENIED;
     std::string hidden;
     if (status == PLAT_OK) {
@@ -417,11 +404,13 @@ int plat_reg_delete_key(plat_root root, const char* path)
         // gone.
         while (flock(dir_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
-        if (holds_folders(dir_fd)) {
+        if (list_for_delete(dir_fd, &files)) {
             renameat2(parent_fd, hidden.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE);
             status = PLAT_ACCESS_DENIED;
         } else {
-            empty_folder(dir_fd);
+            // A link among them goes itself, never what it points to.
+            for (const std::string& file : files)
+                unlinkat(dir_fd, file.c_str(), 0);
             unlinkat(parent_fd, hidden.c_str(), AT_REMOVEDIR);
         }
         flock(dir_fd, LOCK_UN);
