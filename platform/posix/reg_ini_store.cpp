@@ -20,6 +20,9 @@
 int store_read_fd(int fd, std::string* data)
 {
     data->clear();
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        data->reserve((size_t)info.st_size);
     char chunk[65536];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof chunk);

@@ -206,13 +206,18 @@ std::string reg_format_deletion(const std::string& name)
 
 // A later line for a name replaces the data; the value keeps the spelling
 // it was created with, as a key does.
-static void put_value(reg_value_map* values, const reg_value& value)
+static void put_value(reg_value_map* values, reg_value& value)
 {
-    std::pair<reg_value_map::iterator, bool> placed =
-        values->insert(std::make_pair(store_fold_key(value.name), value));
-    if (!placed.second) {
-        placed.first->second.type = value.type;
-        placed.first->second.data = value.data;
+    std::u32string key = store_fold_key(value.name);
+    reg_value_map::iterator at = values->lower_bound(key);
+    if (at != values->end() && at->first == key) {
+        at->second.type = value.type;
+        at->second.data.swap(value.data);
+    } else {
+        reg_value& placed = values->emplace_hint(at, std::move(key), reg_value())->second;
+        placed.name.swap(value.name);
+        placed.type = value.type;
+        placed.data.swap(value.data);
     }
 }
 
@@ -288,7 +293,7 @@ int reg_save_values(const std::string& dir, const std::vector<reg_value>& values
         return PLAT_OK;
     }
     reg_value_map map;
-    for (const reg_value& value : values)
+    for (reg_value value : values)
         put_value(&map, value);
     return store_write_file(path.c_str(), reg_format_values(map));
 }
