@@ -74,6 +74,8 @@ bool store_may_write(int dir_fd, const char* name)
     struct stat info;
     if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
+    if (S_ISLNK(info.st_mode))
+        return true;   // never followed: what it points to is not looked at
     if ((info.st_mode & 0222) == 0)
         return false;
     return faccessat(dir_fd, name, W_OK, 0) == 0;

@@ -34,7 +34,8 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data);
 // Whether the entry name of dir_fd (".": the folder itself) may be written.
 // An entry without any write permission bit counts as read-only for every
 // user, root included, as a read-only attribute does on Windows. A missing
-// entry may be written.
+// entry may be written, and so may a link, which is never followed (a write
+// refuses it as no regular file).
 bool store_may_write(int dir_fd, const char* name);
 
 // Code-page text to UTF-8 and back over bytes that may hold zeros (multi
