@@ -120,5 +120,9 @@ else
   cd "$work"
 fi
 
+# ---------------------------------------------------------------- store
+# The registry and INI store at three sizes, so that its growth shows.
+"$here/store_scale.sh" "$build"
+
 # ---------------------------------------------------------------- start-up
 "$here/startup.sh" "$build"

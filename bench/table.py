@@ -6,12 +6,15 @@
     table.py diff JSON SUBJECT REFERENCE MEASURE AIM
     table.py memory SUBJECT_KB REFERENCE_KB MEASURE REFERENCE_NAME AIM
     table.py overhead OUTPUT
+    table.py scale MEASURE AIM_SECONDS JSON_1X JSON_4X JSON_16X
 
 SUBJECT and REFERENCE are indexes of the commands in the export. ratio
 compares medians as subject / reference, diff as subject - reference in
 milliseconds, memory the peak sizes; AIM is the number the result has to
 stay below, or "-" for none. overhead turns the summary lines of
-bench/ravick_overhead.sh into rows. Wall-clock medians are the figures;
+bench/ravick_overhead.sh into rows. scale sets one command measured at three
+sizes side by side: the 16x time against its aim, and the growth over 1x
+(4x and 16x for n, a little more for n log n, 16x and 256x for n^2). Wall-clock medians are the figures;
 the CPU time (user + system, hyperfine's means) is shown beside them, as it
 is steadier on a busy machine.
 """
@@ -84,6 +87,18 @@ def main(argv):
             found += 1
         if found == 0:
             sys.exit("table.py: no summary line in " + argv[2])
+        return
+    if kind == "scale":
+        measure, aim = argv[2:4]
+        results = [json.load(open(path))["results"][0] for path in argv[4:7]]
+        medians = [result["median"] for result in results]
+        cpus = [cpu(result) for result in results]
+        aim_text, met = verdict(medians[2], aim, " s")
+        row(measure, f"{ms(medians[2])} (CPU {ms(cpus[2])})",
+            f"1x: {ms(medians[0])}, 4x: {ms(medians[1])}",
+            f"growth 4x: {medians[1] / medians[0]:.1f}x, 16x: {medians[2] / medians[0]:.1f}x "
+            f"(CPU {cpus[1] / cpus[0]:.1f}x, {cpus[2] / cpus[0]:.1f}x)",
+            aim_text, met)
         return
     path, subject_index, reference_index, measure, aim = argv[2:7]
     subject, reference = load(path, subject_index, reference_index)

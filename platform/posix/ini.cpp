@@ -2,13 +2,19 @@
 // files of the Unix file system. The contents stay bytes of the code page;
 // only the file name is translated.
 #ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "ini_profile.h"
 #include "platform.h"
 #include "posix_encoding.h"
+#include "posix_errno.h"
 #include "posix_paths.h"
 #include "reg_ini_store.h"
 
@@ -54,21 +60,75 @@ static int load_profile(const char* file, std::string* native, ini_profile* prof
     return PLAT_OK;
 }
 
+// Opens and locks the file as it now stands at native: a lock taken on a
+// file that another writer has meanwhile replaced is let go and taken again
+// on the new one. With create, a missing file is made empty so that there
+// is something to lock. -1 with errno set when it cannot be opened.
+static int lock_current_file(const char* native, bool create)
+{
+    for (;;) {
+        int fd = open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        if (fd < 0)
+            return -1;
+        while (flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                int error = errno;
+                close(fd);
+                errno = error;
+                return -1;
+            }
+        }
+        struct stat held, current;
+        if (fstat(fd, &held) == 0 && !S_ISREG(held.st_mode)) {
+            close(fd);
+            errno = EISDIR;   // no file to rewrite: refused as a folder is
+            return -1;
+        }
+        if (fstat(fd, &held) == 0 && stat(native, &current) == 0 &&
+            held.st_dev == current.st_dev && held.st_ino == current.st_ino)
+            return fd;
+        close(fd);   // replaced, or removed, while we waited
+    }
+}
+
 int plat_ini_write(const char* file, const char* section, const char* key,
                    const char* value)
 {
     if (file == NULL || section == NULL)
         return PLAT_FAILED;
     std::string native;
-    ini_profile profile;
-    int status = load_profile(file, &native, &profile);
+    int status = ini_native_path(file, &native);
     if (status != PLAT_OK)
         return status;
-    // An unchanged profile is not written back: the file keeps its bytes,
-    // blank lines and all, and a delete on a missing file creates nothing.
-    if (!ini_apply_write(&profile, section, key, value))
-        return PLAT_OK;
-    return store_write_file(native.c_str(), ini_serialize(profile));
+    // The whole read, change and replace happens under the file's lock, so
+    // that two programs writing their own keys of one file at once both
+    // keep them. A change that changes nothing in a missing file (a delete)
+    // creates no file to lock.
+    struct stat info;
+    bool exists = stat(native.c_str(), &info) == 0;
+    if (!exists) {
+        ini_profile empty;
+        ini_parse(std::string(), &empty);
+        if (!ini_apply_write(&empty, section, key, value))
+            return PLAT_OK;
+    } else if (!S_ISREG(info.st_mode)) {
+        return PLAT_ACCESS_DENIED;   // a folder, or a FIFO that would block
+    }
+    int fd = lock_current_file(native.c_str(), true);
+    if (fd < 0)
+        return posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
+    std::string bytes;
+    status = store_read_fd(fd, &bytes);
+    if (status == PLAT_OK) {
+        ini_profile profile;
+        ini_parse(bytes, &profile);
+        // An unchanged profile is not written back: the file keeps its
+        // bytes, blank lines and all.
+        if (ini_apply_write(&profile, section, key, value))
+            status = store_write_file(native.c_str(), ini_serialize(profile));
+    }
+    close(fd);   // lets the lock go, whatever happened
+    return status;
 }
 
 uint32_t plat_ini_read_section(const char* file, const char* section,

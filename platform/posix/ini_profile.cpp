@@ -59,13 +59,20 @@ void parse_line(const std::string& raw, ini_profile* profile)
     ini_line entry;
     size_t equals = line.find('=');
     entry.has_value = equals != std::string::npos;
+    // A line with no name directly after another nameless line of its
+    // section is dropped, as the profile service drops it: of "=", "=="
+    // and " = x " in a row only the first is kept.
+    std::vector<ini_line>& lines = profile->sections.back().lines;
+    if (equals != std::string::npos && trim(line.substr(0, equals)).empty() && !lines.empty() &&
+        lines.back().name.empty())
+        return;
     if (entry.has_value) {
         entry.name = up_to_zero(trim(line.substr(0, equals)));
         entry.value = up_to_zero(trim_left(line.substr(equals + 1)));
     } else {
         entry.name = up_to_zero(line);
     }
-    profile->sections.back().lines.push_back(entry);
+    lines.push_back(entry);
 }
 
 bool same_name(const std::string& a, const std::string& b)

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 #include <wctype.h>
 
@@ -16,32 +17,45 @@
 #include "posix_errno.h"
 #include "reg_ini_store.h"
 
-int store_read_file(const char* native_path, std::string* data)
+int store_read_fd(int fd, std::string* data)
 {
     data->clear();
-    int fd = open(native_path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return posix_status_from_errno(errno);
-    char chunk[4096];
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        data->reserve((size_t)info.st_size);
+    char chunk[65536];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof chunk);
         if (got == 0)
-            break;
+            return PLAT_OK;
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             int status = posix_status_from_errno(errno);
-            close(fd);
             data->clear();
             return status == PLAT_OK ? PLAT_FAILED : status;
         }
         data->append(chunk, (size_t)got);
     }
-    close(fd);
-    return PLAT_OK;
 }
 
-static bool write_all(int fd, const std::string& data)
+int store_read_file(const char* native_path, std::string* data)
+{
+    data->clear();
+    // Not blocking on the open, and only a regular file is read: a FIFO or
+    // a device named as the file would otherwise hold the program forever.
+    int fd = open(native_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return posix_status_from_errno(errno);
+    struct stat info;
+    int status = fstat(fd, &info) != 0 ? posix_status_from_errno(errno)
+                 : S_ISREG(info.st_mode) ? store_read_fd(fd, data)
+                                         : PLAT_ACCESS_DENIED;
+    close(fd);
+    return status;
+}
+
+bool store_write_all(int fd, const std::string& data)
 {
     size_t done = 0;
     while (done < data.size()) {
@@ -55,22 +69,50 @@ static bool write_all(int fd, const std::string& data)
     return true;
 }
 
-int store_write_file(const char* native_path, const std::string& data)
+bool store_may_write(int dir_fd, const char* name)
+{
+    struct stat info;
+    if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (S_ISLNK(info.st_mode))
+        return true;   // never followed: what it points to is not looked at
+    if ((info.st_mode & 0222) == 0)
+        return false;
+    return faccessat(dir_fd, name, W_OK, 0) == 0;
+}
+
+// A temporary file of its own beside name in dir_fd; its name starts with
+// a dot, which no registry key directory and no name a program writes
+// through this backend can take.
+static int make_temporary(int dir_fd, const char* name, std::string* temp)
+{
+    static unsigned counter;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        char suffix[48];
+        snprintf(suffix, sizeof suffix, ".%lx%lx%x", (unsigned long)getpid(),
+                 (unsigned long)now.tv_nsec, ++counter);
+        *temp = std::string(".") + name + suffix;
+        int fd = openat(dir_fd, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int store_replace_at(int dir_fd, const char* name, const std::string& data)
 {
     struct stat old;
-    bool exists = stat(native_path, &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
+    bool exists = fstatat(dir_fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !S_ISREG(old.st_mode))
         return PLAT_ACCESS_DENIED;
-    if (exists && access(native_path, W_OK) != 0)
+    if (!store_may_write(dir_fd, name))
         return PLAT_ACCESS_DENIED;
 
-    // The temporary name starts with a dot: no registry key directory and no
-    // name a program writes through this backend can take that form.
-    std::string temp = native_path;
-    size_t slash = temp.rfind('/');
-    temp.insert(slash == std::string::npos ? 0 : slash + 1, ".");
-    temp += ".XXXXXX";
-    int fd = mkstemp(&temp[0]);
+    std::string temp;
+    int fd = make_temporary(dir_fd, name, &temp);
     if (fd < 0)
         return posix_status_from_errno(errno);
     mode_t mode;
@@ -81,22 +123,50 @@ int store_write_file(const char* native_path, const std::string& data)
         umask(mask);
         mode = 0666 & ~mask;
     }
-    bool ok = fchmod(fd, mode) == 0 && write_all(fd, data) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && store_write_all(fd, data) && fsync(fd) == 0;
     int error = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
-    if (ok && rename(temp.c_str(), native_path) != 0) {
+    if (ok && renameat(dir_fd, temp.c_str(), dir_fd, name) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        unlink(temp.c_str());
+        unlinkat(dir_fd, temp.c_str(), 0);
         int status = posix_status_from_errno(error);
         return status == PLAT_OK ? PLAT_FAILED : status;
     }
     return PLAT_OK;
+}
+
+int store_write_file(const char* native_path, const std::string& data)
+{
+    // A file that is a link is replaced where the link points, as a write
+    // through the link would change that file.
+    std::string path = native_path;
+    struct stat link;
+    if (lstat(native_path, &link) == 0 && S_ISLNK(link.st_mode)) {
+        char* target = realpath(native_path, NULL);
+        if (target != NULL) {
+            path = target;
+            free(target);
+        }
+    }
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return PLAT_ACCESS_DENIED;
+    // A folder that may be written but not listed still takes the file.
+    int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
+        return posix_status_from_errno(errno);
+    int status = store_replace_at(dir_fd, name.c_str(), data);
+    close(dir_fd);
+    return status;
 }
 
 // Converts piece by piece between the zeros, since the converters work on
@@ -188,6 +258,15 @@ int store_compare_nocase(const std::string& a, const std::string& b)
     if (i < a.size())
         return 1;
     return j < b.size() ? -1 : 0;
+}
+
+std::u32string store_fold_key(const std::string& utf8)
+{
+    std::u32string key;
+    key.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();)
+        key.push_back((char32_t)fold(next_code_point(utf8, &at)));
+    return key;
 }
 
 bool store_equal_ansi_nocase(const std::string& a, const std::string& b)

@@ -20,6 +20,24 @@ int store_read_file(const char* native_path, std::string* data);
 // refuses to replace it; a new file gets the usual permissions.
 int store_write_file(const char* native_path, const std::string& data);
 
+// Writes all of data to fd; false with errno set when it cannot.
+bool store_write_all(int fd, const std::string& data);
+
+// The rest of an open file, from where it stands.
+int store_read_fd(int fd, std::string* data);
+
+// store_write_file for the entry name of the folder open as dir_fd: the
+// temporary file is made and renamed inside that folder, so no link on the
+// way to it is followed. An entry that is no regular file is refused.
+int store_replace_at(int dir_fd, const char* name, const std::string& data);
+
+// Whether the entry name of dir_fd (".": the folder itself) may be written.
+// An entry without any write permission bit counts as read-only for every
+// user, root included, as a read-only attribute does on Windows. A missing
+// entry may be written, and so may a link, which is never followed (a write
+// refuses it as no regular file).
+bool store_may_write(int dir_fd, const char* name);
+
 // Code-page text to UTF-8 and back over bytes that may hold zeros (multi
 // strings, strings with their terminator); each zero-separated piece is
 // converted on its own. PLAT_BAD_NAME when a piece has no counterpart.
@@ -30,6 +48,11 @@ int store_from_utf8(const std::string& utf8, std::string* ansi);
 // the same name without regard to case. Bytes that are no valid UTF-8
 // compare as themselves.
 int store_compare_nocase(const std::string& a, const std::string& b);
+
+// The lower-cased code points of a UTF-8 name: two names are the same name
+// without regard to case when their keys are equal, and the keys order the
+// names as store_compare_nocase does.
+std::u32string store_fold_key(const std::string& utf8);
 
 // The same test for two texts of the ANSI code page; texts that do not
 // convert compare with ASCII letters folded only.

@@ -2,8 +2,10 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -15,6 +17,8 @@
 const char REG_VALUES_FILE[] = "values.reg";
 
 static const char* const HIVE_DIRS[] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+
+static const int DIR_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::string reg_escape_name(const std::string& utf8)
 {
@@ -61,49 +65,79 @@ bool reg_unescape_name(const char* entry, std::string* utf8)
     return true;
 }
 
-static bool subkey_before(const reg_subkey& a, const reg_subkey& b)
+// A real directory, never a link to one.
+static bool is_key_dir(int dir_fd, const struct dirent* entry)
 {
-    int order = store_compare_nocase(a.name, b.name);
-    return order != 0 ? order < 0 : a.name < b.name;
+    if (entry->d_type == DT_DIR)
+        return true;
+    if (entry->d_type != DT_UNKNOWN)
+        return false;
+    struct stat info;
+    return fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
 }
 
-int reg_list_subkeys(const std::string& dir, std::vector<reg_subkey>* subkeys)
+struct keyed_subkey {
+    std::u32string key;
+    reg_subkey subkey;
+};
+
+static bool subkey_before(const keyed_subkey& a, const keyed_subkey& b)
+{
+    return a.key != b.key ? a.key < b.key : a.subkey.name < b.subkey.name;
+}
+
+int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys)
 {
     subkeys->clear();
-    DIR* listing = opendir(dir.c_str());
-    if (listing == NULL)
+    // A listing of its own, so that the caller's folder keeps its offset.
+    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0)
         return posix_status_from_errno(errno);
+    DIR* listing = fdopendir(list_fd);
+    if (listing == NULL) {
+        int status = posix_status_from_errno(errno);
+        close(list_fd);
+        return status;
+    }
+    std::vector<keyed_subkey> found;
     while (struct dirent* entry = readdir(listing)) {
-        reg_subkey subkey;
-        if (!reg_unescape_name(entry->d_name, &subkey.name))
+        keyed_subkey keyed;
+        if (!reg_unescape_name(entry->d_name, &keyed.subkey.name) || !is_key_dir(list_fd, entry))
             continue;
-        subkey.dir = dir + "/" + entry->d_name;
-        struct stat info;
-        if (stat(subkey.dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            subkeys->push_back(subkey);
+        keyed.subkey.entry = entry->d_name;
+        keyed.key = store_fold_key(keyed.subkey.name);
+        found.push_back(keyed);
     }
     closedir(listing);
-    std::sort(subkeys->begin(), subkeys->end(), subkey_before);
+    std::sort(found.begin(), found.end(), subkey_before);
+    subkeys->reserve(found.size());
+    for (const keyed_subkey& keyed : found)
+        subkeys->push_back(keyed.subkey);
     return PLAT_OK;
 }
 
-// The directory of one hive; it is made when the registry root exists
-// without it, since on Windows both hives always exist.
-static int hive_dir(plat_root root, std::string* dir)
+// The directory of one hive, open; it is made when the registry root
+// exists without it, since on Windows both hives always exist. The root
+// itself is the user's choice and may be reached through links.
+static int open_hive(plat_root root, int* fd)
 {
-    int status = store_registry_root(dir);
+    std::string dir;
+    int status = store_registry_root(&dir);
     if (status != PLAT_OK)
         return status;
-    struct stat info;
-    if (stat(dir->c_str(), &info) != 0)
+    int root_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0)
         return posix_status_from_errno(errno);
-    if (!S_ISDIR(info.st_mode))
-        return PLAT_NOT_FOUND;
-    *dir += "/";
-    *dir += HIVE_DIRS[root == PLAT_HKLM ? 1 : 0];
-    if (mkdir(dir->c_str(), 0777) != 0 && errno != EEXIST)
-        return posix_status_from_errno(errno);
-    return PLAT_OK;
+    const char* hive = HIVE_DIRS[root == PLAT_HKLM ? 1 : 0];
+    if (mkdirat(root_fd, hive, 0777) != 0 && errno != EEXIST) {
+        status = posix_status_from_errno(errno);
+        close(root_fd);
+        return status;
+    }
+    *fd = openat(root_fd, hive, DIR_FLAGS);
+    status = *fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
+    close(root_fd);
+    return status;
 }
 
 // The next name of a key path, split at '\' that are whole characters (a
@@ -123,46 +157,85 @@ static std::string next_name(const char** path)
     return name;
 }
 
-int reg_key_dir(plat_root root, const char* path, bool create, std::string* dir)
+// The directory name of the key utf8 in the folder dir_fd. The escaped
+// name itself is tried first; only a name spelt in another case needs a
+// listing of the folder. False when there is no such key.
+static bool find_entry(int dir_fd, const std::string& utf8, std::string* entry)
 {
-    dir->clear();
+    *entry = reg_escape_name(utf8);
+    struct stat info;
+    if (fstatat(dir_fd, entry->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+        return true;
+    std::vector<reg_subkey> subkeys;
+    if (reg_list_subkeys(dir_fd, &subkeys) != PLAT_OK)
+        return false;
+    for (const reg_subkey& subkey : subkeys) {
+        if (store_compare_nocase(subkey.name, utf8) == 0) {
+            *entry = subkey.entry;
+            return true;
+        }
+    }
+    return false;
+}
+
+int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
+                     int* parent_fd, std::string* entry)
+{
+    *dir_fd = -1;
+    if (parent_fd != NULL)
+        *parent_fd = -1;
     if (path == NULL)
         path = "";
     if (path[0] == '\\')
         return PLAT_BAD_NAME;
-    std::string current;
-    int status = hive_dir(root, &current);
-    if (status != PLAT_OK)
-        return status;
-    while (*path) {
+    int current = -1, parent = -1;
+    int status = open_hive(root, &current);
+    std::string name_in_parent;
+    while (status == PLAT_OK && *path) {
         std::string name = next_name(&path);
         if (name.empty())
             continue;   // "a\\b" and a trailing '\' name the same key as "a\b"
         std::string utf8;
         status = store_to_utf8(name, &utf8);
         if (status != PLAT_OK)
-            return status;
-        std::vector<reg_subkey> subkeys;
-        status = reg_list_subkeys(current, &subkeys);
-        if (status != PLAT_OK)
-            return status;
+            break;
         std::string found;
-        for (const reg_subkey& subkey : subkeys) {
-            if (store_compare_nocase(subkey.name, utf8) == 0) {
-                found = subkey.dir;
+        if (!find_entry(current, utf8, &found)) {
+            if (!create) {
+                status = PLAT_NOT_FOUND;
+                break;
+            }
+            if (mkdirat(current, found.c_str(), 0777) != 0 && errno != EEXIST) {
+                status = errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
                 break;
             }
         }
-        if (found.empty()) {
-            if (!create)
-                return PLAT_NOT_FOUND;
-            found = current + "/" + reg_escape_name(utf8);
-            if (mkdir(found.c_str(), 0777) != 0 && errno != EEXIST)
-                return errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
+        int next = openat(current, found.c_str(), DIR_FLAGS);
+        if (next < 0) {
+            // A link or a file where the key should be is no key.
+            status = errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
+            break;
         }
-        current = found;
+        if (parent >= 0)
+            close(parent);
+        parent = current;
+        current = next;
+        name_in_parent = found;
     }
-    *dir = current;
+    if (status != PLAT_OK) {
+        if (current >= 0)
+            close(current);
+        if (parent >= 0)
+            close(parent);
+        return status;
+    }
+    *dir_fd = current;
+    if (parent_fd != NULL) {
+        *parent_fd = parent;
+        *entry = name_in_parent;
+    } else if (parent >= 0) {
+        close(parent);
+    }
     return PLAT_OK;
 }
 #endif

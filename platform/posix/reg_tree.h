@@ -3,6 +3,8 @@
 // directory per key, named by the key's name in UTF-8 with the bytes that
 // cannot or must not appear in a directory name escaped as %XX. Names are
 // matched without regard to case and keep the case they were created with.
+// The tree is walked folder by folder through open folders, and no link
+// below the registry root is ever followed: a link is no key.
 #ifndef QUILLBAY_REG_TREE_H
 #define QUILLBAY_REG_TREE_H
 #ifndef _WIN32
@@ -22,20 +24,23 @@ std::string reg_escape_name(const std::string& utf8);
 // False for a directory entry that is no key (the values file, a dot file).
 bool reg_unescape_name(const char* entry, std::string* utf8);
 
-// The directory of root\path (an ANSI path, '\' between names, empty names
-// skipped, no leading '\'). With create, missing keys are made on the way.
+// The folder of root\path (an ANSI path, '\' between names, empty names
+// skipped, no leading '\'), open as *dir_fd. With create, missing keys are
+// made on the way. When parent_fd is not NULL it receives the open parent
+// folder (-1 for a hive) and *entry the key's directory name in it.
 // PLAT_NOT_FOUND for a missing key or registry root, PLAT_BAD_NAME for a
 // name the code page or the file system cannot carry.
-int reg_key_dir(plat_root root, const char* path, bool create, std::string* dir);
+int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
+                     int* parent_fd, std::string* entry);
 
 struct reg_subkey {
-    std::string name;   // UTF-8
-    std::string dir;
+    std::string name;    // UTF-8
+    std::string entry;   // the directory name
 };
 
-// The sub-keys of a key directory in the order Windows enumerates them:
+// The sub-keys of an open key folder in the order Windows enumerates them:
 // sorted by their lower-cased names.
-int reg_list_subkeys(const std::string& dir, std::vector<reg_subkey>* subkeys);
+int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys);
 
 #endif
 #endif

@@ -100,11 +100,6 @@ bool starts_with(const std::string& s, size_t at, const char* prefix)
     return s.compare(at, std::string(prefix).size(), prefix) == 0;
 }
 
-bool value_before(const std::string& a, const std::string& b)
-{
-    int order = store_compare_nocase(a, b);
-    return order != 0 ? order < 0 : a < b;
-}
 
 }  // namespace
 
@@ -184,6 +179,95 @@ std::string reg_format_value(const reg_value& value)
     return line;
 }
 
+bool reg_parse_deletion(const std::string& line, std::string* name)
+{
+    size_t at = 0;
+    skip_blanks(line, &at);
+    if (at < line.size() && line[at] == '@') {
+        name->clear();
+        ++at;
+    } else if (!parse_quoted(line, &at, name)) {
+        return false;
+    }
+    skip_blanks(line, &at);
+    if (at >= line.size() || line[at++] != '=')
+        return false;
+    skip_blanks(line, &at);
+    if (at >= line.size() || line[at++] != '-')
+        return false;
+    skip_blanks(line, &at);
+    return at == line.size();
+}
+
+std::string reg_format_deletion(const std::string& name)
+{
+    return (name.empty() ? std::string("@") : quoted(name)) + "=-";
+}
+
+// A later line for a name replaces the data; the value keeps the spelling
+// it was created with, as a key does.
+static void put_value(reg_value_map* values, reg_value& value)
+{
+    std::u32string key = store_fold_key(value.name);
+    reg_value_map::iterator at = values->lower_bound(key);
+    if (at != values->end() && at->first == key) {
+        at->second.type = value.type;
+        at->second.data.swap(value.data);
+    } else {
+        reg_value& placed = values->emplace_hint(at, std::move(key), reg_value())->second;
+        placed.name.swap(value.name);
+        placed.type = value.type;
+        placed.data.swap(value.data);
+    }
+}
+
+void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* lines)
+{
+    values->clear();
+    size_t counted = 0;
+    std::string line;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        size_t piece_end = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+        size_t piece_start = start;
+        start = end + 1;
+        // A long hex list may go on over several lines, each but the last
+        // ending in '\'.
+        if (!line.empty()) {
+            while (piece_start < piece_end && (bytes[piece_start] == ' ' || bytes[piece_start] == '\t'))
+                ++piece_start;
+        }
+        line.append(bytes, piece_start, piece_end - piece_start);
+        if (!line.empty() && line.back() == '\\' && start < bytes.size()) {
+            line.pop_back();
+            continue;
+        }
+        reg_value value;
+        std::string deleted;
+        if (reg_parse_value(line, &value)) {
+            put_value(values, value);
+            ++counted;
+        } else if (reg_parse_deletion(line, &deleted)) {
+            values->erase(store_fold_key(deleted));
+            ++counted;
+        }
+        line.clear();
+    }
+    if (lines != NULL)
+        *lines = counted;
+}
+
+std::string reg_format_values(const reg_value_map& values)
+{
+    std::string text;
+    for (const auto& entry : values)
+        text += reg_format_value(entry.second) + "\n";
+    return text;
+}
+
 int reg_load_values(const std::string& dir, std::vector<reg_value>* values)
 {
     values->clear();
@@ -193,32 +277,10 @@ int reg_load_values(const std::string& dir, std::vector<reg_value>* values)
         return PLAT_OK;
     if (status != PLAT_OK)
         return status;
-    std::string line;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string piece = bytes.substr(start, end - start);
-        start = end + 1;
-        if (!piece.empty() && piece.back() == '\r')
-            piece.pop_back();
-        // A long hex list may go on over several lines, each but the last
-        // ending in '\'.
-        if (!line.empty()) {
-            size_t first = piece.find_first_not_of(" \t");
-            piece = first == std::string::npos ? "" : piece.substr(first);
-        }
-        line += piece;
-        if (!line.empty() && line.back() == '\\' && start < bytes.size()) {
-            line.pop_back();
-            continue;
-        }
-        reg_value value;
-        if (reg_parse_value(line, &value))
-            reg_put_value(values, value);
-        line.clear();
-    }
+    reg_value_map map;
+    reg_parse_values(bytes, &map, NULL);
+    for (const auto& entry : map)
+        values->push_back(entry.second);
     return PLAT_OK;
 }
 
@@ -230,32 +292,9 @@ int reg_save_values(const std::string& dir, const std::vector<reg_value>& values
             return posix_status_from_errno(errno);
         return PLAT_OK;
     }
-    std::string text;
-    for (const reg_value& value : values)
-        text += reg_format_value(value) + "\n";
-    return store_write_file(path.c_str(), text);
-}
-
-long reg_find_value(const std::vector<reg_value>& values, const std::string& name)
-{
-    for (size_t i = 0; i < values.size(); ++i)
-        if (store_compare_nocase(values[i].name, name) == 0)
-            return (long)i;
-    return -1;
-}
-
-void reg_put_value(std::vector<reg_value>* values, const reg_value& value)
-{
-    long found = reg_find_value(*values, value.name);
-    if (found >= 0) {
-        // The value keeps the spelling it was created with, as a key does.
-        (*values)[(size_t)found].type = value.type;
-        (*values)[(size_t)found].data = value.data;
-        return;
-    }
-    size_t at = 0;
-    while (at < values->size() && value_before((*values)[at].name, value.name))
-        ++at;
-    values->insert(values->begin() + (long)at, value);
+    reg_value_map map;
+    for (reg_value value : values)
+        put_value(&map, value);
+    return store_write_file(path.c_str(), reg_format_values(map));
 }
 #endif

@@ -2,8 +2,14 @@
 // key directories and their values files. Names and string data cross here
 // between the programs' code page and the UTF-8 of the files.
 #ifndef _WIN32
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <new>
@@ -14,10 +20,21 @@
 #include "posix_errno.h"
 #include "reg_ini_store.h"
 #include "reg_tree.h"
+#include "reg_value_cache.h"
 #include "reg_values.h"
 
+// An open key: its folder, its values as loaded, its sub-keys as listed, and
+// where the last enumeration of values stood, so that enumerating n values
+// or sub-keys costs O(n log n) and not a file read or listing each.
 struct plat_key_s {
-    std::string dir;
+    int dir_fd;
+    reg_value_cache values;
+    std::vector<reg_subkey> subkeys;
+    bool subkeys_listed;
+    struct stat listed_stamp;
+    unsigned enum_generation;
+    uint32_t enum_index;
+    reg_value_map::const_iterator enum_at;
 };
 
 namespace {
@@ -27,15 +44,51 @@ int open_key(plat_root root, const char* path, bool create, plat_key* key)
     if (key == NULL)
         return PLAT_FAILED;
     *key = NULL;
-    std::string dir;
-    int status = reg_key_dir(root, path, create, &dir);
+    int dir_fd;
+    int status = reg_open_key_dir(root, path, create, &dir_fd, NULL, NULL);
     if (status != PLAT_OK)
         return status;
+    // Every open asks for all access rights, which a key whose folder or
+    // values file is read-only cannot grant.
+    if (!reg_key_writable(dir_fd)) {
+        close(dir_fd);
+        return PLAT_ACCESS_DENIED;
+    }
     plat_key opened = new (std::nothrow) plat_key_s;
-    if (opened == NULL)
+    if (opened == NULL) {
+        close(dir_fd);
         return PLAT_NO_MEMORY;
-    opened->dir = dir;
+    }
+    opened->dir_fd = dir_fd;
+    reg_cache_init(&opened->values);
+    opened->subkeys_listed = false;
+    opened->enum_generation = ~0u;
+    opened->enum_index = 0;
     *key = opened;
+    return PLAT_OK;
+}
+
+// The sub-keys, listed again only when the folder has changed since.
+int list_subkeys(plat_key key)
+{
+    struct stat now;
+    if (fstat(key->dir_fd, &now) != 0)
+        return posix_status_from_errno(errno);
+    if (now.st_nlink == 0)
+        return PLAT_NOT_FOUND;   // the key has been deleted
+    if (key->subkeys_listed && now.st_nlink == key->listed_stamp.st_nlink &&
+        now.st_size == key->listed_stamp.st_size &&
+        now.st_mtim.tv_sec == key->listed_stamp.st_mtim.tv_sec &&
+        now.st_mtim.tv_nsec == key->listed_stamp.st_mtim.tv_nsec &&
+        now.st_ctim.tv_sec == key->listed_stamp.st_ctim.tv_sec &&
+        now.st_ctim.tv_nsec == key->listed_stamp.st_ctim.tv_nsec)
+        return PLAT_OK;
+    key->subkeys_listed = false;
+    int status = reg_list_subkeys(key->dir_fd, &key->subkeys);
+    if (status != PLAT_OK)
+        return status;
+    key->listed_stamp = now;
+    key->subkeys_listed = true;
     return PLAT_OK;
 }
 
@@ -69,31 +122,41 @@ void copy_data(uint32_t type, const std::string& data, void* out, uint32_t capac
         ((char*)out)[data.size()] = '\0';
 }
 
-// The key's values, with the key itself required to exist still.
-int load_values(plat_key key, std::vector<reg_value>* values)
-{
-    if (access(key->dir.c_str(), F_OK) != 0)
-        return posix_status_from_errno(errno);
-    return reg_load_values(key->dir, values);
-}
-
-// Loads the key's values and finds the one named name: *index is its
-// position in values.
-int find_named_value(plat_key key, const char* name, std::vector<reg_value>* values,
-                     size_t* index)
+// The value named name among the key's values, brought up to date.
+int find_named_value(plat_key key, const char* name, const reg_value** found)
 {
     std::string wanted;
     int status = file_name_of(name, &wanted);
     if (status != PLAT_OK)
         return status;
-    status = load_values(key, values);
+    status = reg_cache_refresh(key->dir_fd, &key->values);
     if (status != PLAT_OK)
         return status;
-    long found = reg_find_value(*values, wanted);
-    if (found < 0)
+    reg_value_map::const_iterator at = key->values.values.find(store_fold_key(wanted));
+    if (at == key->values.values.end())
         return PLAT_NOT_FOUND;
-    *index = (size_t)found;
+    *found = &at->second;
     return PLAT_OK;
+}
+
+// The value at index in enumeration order: the next one after the last
+// asked for is one step on, not a walk from the first.
+const reg_value* value_at(plat_key key, uint32_t index)
+{
+    const reg_value_map& values = key->values.values;
+    if (index >= values.size())
+        return NULL;
+    if (key->enum_generation != key->values.generation || index < key->enum_index ||
+        key->enum_index > values.size()) {
+        key->enum_generation = key->values.generation;
+        key->enum_index = 0;
+        key->enum_at = values.begin();
+    }
+    while (key->enum_index < index) {
+        ++key->enum_at;
+        ++key->enum_index;
+    }
+    return &key->enum_at->second;
 }
 
 }  // namespace
@@ -110,6 +173,10 @@ int plat_reg_create(plat_root root, const char* path, plat_key* key)
 
 void plat_reg_close(plat_key key)
 {
+    if (key == NULL)
+        return;
+    reg_cache_release(&key->values);
+    close(key->dir_fd);
     delete key;
 }
 
@@ -120,12 +187,11 @@ int plat_reg_query_value(plat_key key, const char* name, uint32_t* type,
         *type = PLAT_REG_NONE;
     if (key == NULL || (data != NULL && size == NULL))
         return PLAT_FAILED;
-    std::vector<reg_value> values;
-    size_t index;
-    int status = find_named_value(key, name, &values, &index);
+    const reg_value* found;
+    int status = find_named_value(key, name, &found);
     if (status != PLAT_OK)
         return status;
-    const reg_value& value = values[index];
+    const reg_value& value = *found;
     std::string bytes;
     status = program_data(value, &bytes);
     if (status != PLAT_OK)
@@ -151,13 +217,13 @@ int plat_reg_query_info(plat_key key, uint32_t* subkeys,
 {
     if (key == NULL)
         return PLAT_FAILED;
-    std::vector<reg_subkey> keys;
-    int status = reg_list_subkeys(key->dir, &keys);
-    std::vector<reg_value> list;
-    if (status == PLAT_OK)
-        status = load_values(key, &list);
+    // The values are loaded only when something about them is asked.
+    int status = list_subkeys(key);
+    if (status == PLAT_OK && (values != NULL || max_value_name_len != NULL || max_value_data_len != NULL))
+        status = reg_cache_refresh(key->dir_fd, &key->values);
     if (status != PLAT_OK)
         return status;
+    const std::vector<reg_subkey>& keys = key->subkeys;
     // Windows counts name lengths in UTF-16 characters and string data in
     // UTF-16 bytes, whatever the code page of the caller.
     uint32_t longest_key = 0, longest_name = 0, largest_data = 0;
@@ -166,7 +232,8 @@ int plat_reg_query_info(plat_key key, uint32_t* subkeys,
         if (length > longest_key)
             longest_key = length;
     }
-    for (const reg_value& value : list) {
+    for (const auto& entry : key->values.values) {
+        const reg_value& value = entry.second;
         uint32_t length = (uint32_t)store_utf16_units(value.name);
         uint32_t bytes = reg_is_string_type(value.type) ? 2 * (uint32_t)store_utf16_units(value.data)
                                                         : (uint32_t)value.data.size();
@@ -177,7 +244,7 @@ int plat_reg_query_info(plat_key key, uint32_t* subkeys,
     }
     if (subkeys != NULL) *subkeys = (uint32_t)keys.size();
     if (max_subkey_len != NULL) *max_subkey_len = longest_key;
-    if (values != NULL) *values = (uint32_t)list.size();
+    if (values != NULL) *values = (uint32_t)key->values.values.size();
     if (max_value_name_len != NULL) *max_value_name_len = longest_name;
     if (max_value_data_len != NULL) *max_value_data_len = largest_data;
     return PLAT_OK;
@@ -191,13 +258,13 @@ int plat_reg_enum_value(plat_key key, uint32_t index, char* name,
         return PLAT_FAILED;
     if (*name_len > 0)
         name[0] = '\0';
-    std::vector<reg_value> values;
-    int status = load_values(key, &values);
+    int status = reg_cache_refresh(key->dir_fd, &key->values);
     if (status != PLAT_OK)
         return status;
-    if (index >= values.size())
+    const reg_value* at = value_at(key, index);
+    if (at == NULL)
         return PLAT_NO_MORE_ITEMS;
-    const reg_value& value = values[index];
+    const reg_value& value = *at;
     std::string program_name, bytes;
     status = store_from_utf8(value.name, &program_name);
     if (status == PLAT_OK)
@@ -228,10 +295,10 @@ int plat_reg_enum_key(plat_key key, uint32_t index, char* name,
         return PLAT_FAILED;
     if (*name_len > 0)
         name[0] = '\0';
-    std::vector<reg_subkey> keys;
-    int status = reg_list_subkeys(key->dir, &keys);
+    int status = list_subkeys(key);
     if (status != PLAT_OK)
         return status;
+    const std::vector<reg_subkey>& keys = key->subkeys;
     if (index >= keys.size())
         return PLAT_NO_MORE_ITEMS;
     std::string program_name;
@@ -263,47 +330,104 @@ int plat_reg_set_value(plat_key key, const char* name, uint32_t type,
         value.data = bytes;
     if (status != PLAT_OK)
         return status;
-    std::vector<reg_value> values;
-    status = load_values(key, &values);
-    if (status != PLAT_OK)
-        return status;
-    reg_put_value(&values, value);
-    return reg_save_values(key->dir, values);
+    return reg_cache_set(key->dir_fd, &key->values, value);
 }
 
+namespace {
+
+// The entries of a folder that are no folder (the values file, and what a
+// writer may have left: a temporary file), and whether it holds any folder
+// at all: sub-keys, and folders that are no key but would keep it from
+// being removed. A folder that cannot be listed counts as holding folders.
+bool list_for_delete(int dir_fd, std::vector<std::string>* files)
+{
+    files->clear();
+    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
+    if (listing == NULL) {
+        if (list_fd >= 0)
+            close(list_fd);
+        return true;
+    }
+    bool folders = false;
+    while (struct dirent* entry = readdir(listing)) {
+        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat info;
+        bool folder = entry->d_type == DT_DIR ||
+                      (entry->d_type == DT_UNKNOWN &&
+                       (fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)));
+        if (folder) {
+            folders = true;
+            break;
+        }
+        files->push_back(entry->d_name);
+    }
+    closedir(listing);
+    return folders;
+}
+
+}  // namespace
+
+// A key goes as a whole or not at all: its folder is first renamed to a
+// hidden name in its parent, which takes the key out of the tree in one
+// step, and only then emptied and removed. A key found to hold sub-keys
+// after all is renamed back.
 int plat_reg_delete_key(plat_root root, const char* path)
 {
-    std::string dir;
-    int status = reg_key_dir(root, path, false, &dir);
+    int dir_fd, parent_fd;
+    std::string entry;
+    int status = reg_open_key_dir(root, path, false, &dir_fd, &parent_fd, &entry);
     if (status != PLAT_OK)
         return status;
-    std::string hive;
-    reg_key_dir(root, "", false, &hive);
-    if (dir == hive)
+    if (parent_fd < 0) {
+        close(dir_fd);
         return PLAT_ACCESS_DENIED;   // a hive itself cannot be deleted
-    std::vector<reg_subkey> keys;
-    status = reg_list_subkeys(dir, &keys);
-    if (status != PLAT_OK)
-        return status;
-    if (!keys.empty())
-        return PLAT_ACCESS_DENIED;   // as Windows refuses while sub-keys remain
-    if (unlink((dir + "/" + REG_VALUES_FILE).c_str()) != 0 && errno != ENOENT)
-        return posix_status_from_errno(errno);
-    if (rmdir(dir.c_str()) != 0)
-        return errno == ENOTEMPTY || errno == EEXIST ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
-    return PLAT_OK;
+    }
+    // As Windows refuses while sub-keys remain; a read-only key cannot be
+    // emptied, so it is not touched at all.
+    std::vector<std::string> files;
+    if (list_for_delete(dir_fd, &files) || !store_may_write(dir_fd, "."))
+        status = PLAT_ACCESS_DENIED;
+    std::string hidden;
+    if (status == PLAT_OK) {
+        struct timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        char suffix[48];
+        snprintf(suffix, sizeof suffix, ".deleted.%lx.%lx", (unsigned long)getpid(), (unsigned long)now.tv_nsec);
+        hidden = std::string(".") + entry.substr(0, 100) + suffix;
+        if (renameat(parent_fd, entry.c_str(), parent_fd, hidden.c_str()) != 0)
+            status = errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
+    }
+    if (status == PLAT_OK) {
+        // Writers that hold the key's lock finish first; those after find it
+        // gone.
+        while (flock(dir_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        if (list_for_delete(dir_fd, &files)) {
+            renameat2(parent_fd, hidden.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE);
+            status = PLAT_ACCESS_DENIED;
+        } else {
+            // A link among them goes itself, never what it points to.
+            for (const std::string& file : files)
+                unlinkat(dir_fd, file.c_str(), 0);
+            unlinkat(parent_fd, hidden.c_str(), AT_REMOVEDIR);
+        }
+        flock(dir_fd, LOCK_UN);
+    }
+    close(dir_fd);
+    close(parent_fd);
+    return status;
 }
 
 int plat_reg_delete_value(plat_key key, const char* name)
 {
     if (key == NULL)
         return PLAT_FAILED;
-    std::vector<reg_value> values;
-    size_t index;
-    int status = find_named_value(key, name, &values, &index);
+    std::string wanted;
+    int status = file_name_of(name, &wanted);
     if (status != PLAT_OK)
         return status;
-    values.erase(values.begin() + (long)index);
-    return reg_save_values(key->dir, values);
+    return reg_cache_delete(key->dir_fd, &key->values, wanted);
 }
 #endif

@@ -40,8 +40,9 @@ CASE_KEYS = {
     "name", "codepage", "env", "cwd", "stdin", "registry", "files", "mtimes",
     "copy", "args", "exit", "stdout", "stderr", "files_after",
     "absent_after", "registry_after", "registry_absent", "native", "wine", "fifos",
-    "skip", "todo",
+    "skip", "todo", "registry_read_only", "registry_links",
 }
+HIVE_FOLDERS = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
 FILE_KEYS = {"program", "case"}
 # A program that does not end within this is stuck, not slow: the guard only
 # keeps a hanging case from stopping the whole suite.
@@ -363,6 +364,38 @@ class Case:
             self.qbreg(RESET_COMMANDS, self.code_page_env(other))
             self.qbreg(commands)
 
+    def key_folder(self, key):
+        """The folder of a key in the native registry tree (plain names
+        only: no name that the tree escapes)."""
+        hive, _, path = key.partition("\\")
+        names = [name for name in path.split("\\") if name]
+        if hive not in HIVE_FOLDERS or any(
+                "%" in name or "/" in name or name.startswith(".") for name in names):
+            raise CaseError("no plain registry key: %s" % key)
+        return os.path.join(self.env["QUILLBAY_REGISTRY"], HIVE_FOLDERS[hive], *names)
+
+    def make_native_registry_changes(self):
+        """Read-only keys and links inside the registry tree, which only the
+        native tree can hold: a case that uses them skips Wine."""
+        read_only = self.get("registry_read_only", [])
+        links = self.get("registry_links", [])
+        if not read_only and not links:
+            return
+        if self.backend.name == "wine":
+            raise CaseError("registry_read_only and registry_links are native only")
+        for key in read_only:
+            os.chmod(self.key_folder(key), 0o555)
+        for key, target in links:
+            folder = self.key_folder(key)
+            os.makedirs(os.path.dirname(folder), exist_ok=True)
+            os.symlink(os.path.join(self.root, target), folder)
+
+    def undo_native_registry_changes(self):
+        """Makes the read-only keys writable again, so that the checks and
+        the cleanup after the case can reach them."""
+        for key in self.get("registry_read_only", []):
+            os.chmod(self.key_folder(key), 0o755)
+
     def code_page_env(self, codepage):
         env = dict(self.env)
         env["LC_ALL"] = env["LANG"] = LOCALES[codepage]
@@ -656,7 +689,11 @@ def run_case(backend, program, case_data, root, scratch, number):
         case = Case(backend, program, case_data, root, scratch, number)
         case.make_files()
         case.set_registry()
-        result = case.run()
+        case.make_native_registry_changes()
+        try:
+            result = case.run()
+        finally:
+            case.undo_native_registry_changes()
         if failed_wine_start(backend, case_data, result):
             raise WineStartFailed()
         return case.check_result(result) + case.check_files() + case.check_registry()

@@ -256,5 +256,27 @@ TEST_F(PosixIni, FailedWriteLeavesTheOldFileAndNoLeftovers)
     closedir(dir);
 }
 
+// A FIFO named as the file is no file: refused at once, never waited on,
+// both as the file and as a key's values file.
+TEST_F(PosixIni, FifoIsRefusedAtOnce)
+{
+    ASSERT_EQ(mkfifo(native("c.ini").c_str(), 0644), 0);
+    uint32_t result = 9;
+    read_section("S", 16, &result);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(plat_ini_write(windows("c.ini").c_str(), "S", "k", "v"), PLAT_ACCESS_DENIED);
+
+    make_dir("registry");
+    setenv("QUILLBAY_REGISTRY", native("registry").c_str(), 1);
+    plat_key key;
+    ASSERT_EQ(plat_reg_create(PLAT_HKCU, "Software\\Pipe", &key), PLAT_OK);
+    ASSERT_EQ(mkfifo(native("registry/HKEY_CURRENT_USER/Software/Pipe/values.reg").c_str(), 0644), 0);
+    uint32_t size = 0;
+    EXPECT_EQ(plat_reg_query_value(key, "v", nullptr, nullptr, &size), PLAT_ACCESS_DENIED);
+    EXPECT_EQ(plat_reg_set_value(key, "v", PLAT_REG_SZ, "x", 2), PLAT_ACCESS_DENIED);
+    plat_reg_close(key);
+    unsetenv("QUILLBAY_REGISTRY");
+}
+
 }  // namespace
 #endif

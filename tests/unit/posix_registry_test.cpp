@@ -3,10 +3,13 @@
 // escaping that keeps every key name inside the tree.
 #ifndef _WIN32
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -383,11 +386,10 @@ TEST_F(PosixRegistry, DeleteFollowsWindowsRules)
 TEST_F(PosixRegistry, WritesReplaceTheValuesFileWhole)
 {
     set("a", PLAT_REG_SZ, std::string("1\0", 2));
-    if (geteuid() != 0) {   // root writes into any directory
-        chmod(native(key_dir_).c_str(), 0555);
-        EXPECT_EQ(plat_reg_set_value(key_, "b", PLAT_REG_SZ, "2", 2), PLAT_ACCESS_DENIED);
-        chmod(native(key_dir_).c_str(), 0755);
-    }
+    // A folder without write permission is read-only for root too.
+    chmod(native(key_dir_).c_str(), 0555);
+    EXPECT_EQ(plat_reg_set_value(key_, "b", PLAT_REG_SZ, "2", 2), PLAT_ACCESS_DENIED);
+    chmod(native(key_dir_).c_str(), 0755);
     EXPECT_EQ(file(key_dir_ + "/values.reg"), "\"a\"=\"1\"\n");
     set("b", PLAT_REG_SZ, std::string("2\0", 2));
     DIR* dir = opendir(native(key_dir_).c_str());
@@ -413,6 +415,128 @@ TEST_F(PosixRegistry, MissingRootFailsCleanly)
         EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software"), PLAT_NOT_FOUND) << root;
     }
     EXPECT_EQ(file("nowhere"), "<absent>");
+}
+
+// Links below the registry root are no keys and no values files: nothing
+// they point to is read, written or deleted.
+TEST_F(PosixRegistry, LinksInsideTheTreeAreNeverFollowed)
+{
+    make_dir("outside");
+    make_dir("outside/Victim");
+    make_file("outside/Victim/values.reg", "\"v\"=\"kept\"\n");
+    make_file("outside/values.reg", "\"w\"=\"kept\"\n");
+    ASSERT_EQ(symlink(native("outside").c_str(), native(key_dir_ + "/Trap").c_str()), 0);
+    create("Software\\Test\\Real");
+    ASSERT_EQ(symlink(native("outside/values.reg").c_str(), native(key_dir_ + "/Real/values.reg").c_str()), 0);
+
+    plat_key key = nullptr;
+    for (const char* path : {"Software\\Test\\Trap", "Software\\Test\\Trap\\Victim"}) {
+        EXPECT_EQ(plat_reg_open(PLAT_HKCU, path, &key), PLAT_NOT_FOUND) << path;
+        EXPECT_NE(plat_reg_create(PLAT_HKCU, path, &key), PLAT_OK) << path;
+        EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, path), PLAT_NOT_FOUND) << path;
+    }
+    EXPECT_EQ(subkeys(key_), std::vector<std::string>{"Real"});
+
+    ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test\\Real", &key), PLAT_OK);
+    uint32_t size = 0, values = 9;
+    EXPECT_EQ(plat_reg_query_value(key, "w", nullptr, nullptr, &size), PLAT_NOT_FOUND);
+    EXPECT_EQ(plat_reg_query_info(key, nullptr, nullptr, &values, nullptr, nullptr), PLAT_OK);
+    EXPECT_EQ(values, 0u);
+    EXPECT_EQ(plat_reg_set_value(key, "x", PLAT_REG_SZ, "1", 2), PLAT_ACCESS_DENIED);
+    plat_reg_close(key);
+    EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Real"), PLAT_OK);
+
+    EXPECT_EQ(file("outside/Victim/values.reg"), "\"v\"=\"kept\"\n");
+    EXPECT_EQ(file("outside/values.reg"), "\"w\"=\"kept\"\n");
+}
+
+// An open asks for all access rights: a key whose folder or values file
+// may not be written is refused, and so is its delete, which leaves it
+// whole.
+TEST_F(PosixRegistry, ReadOnlyKeysRefuseAllAccessAndDelete)
+{
+    create("Software\\Test\\Locked");
+    plat_key key;
+    ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test\\Locked", &key), PLAT_OK);
+    ASSERT_EQ(plat_reg_set_value(key, "v", PLAT_REG_SZ, "1", 2), PLAT_OK);
+    plat_reg_close(key);
+    const std::string dir = native(key_dir_ + "/Locked");
+    const struct {
+        const char* path;
+        mode_t mode;
+    } cases[] = {{"", 0555}, {"/values.reg", 0444}};
+    for (const auto& c : cases) {
+        chmod((dir + c.path).c_str(), c.mode);
+        key = nullptr;
+        EXPECT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test\\Locked", &key), PLAT_ACCESS_DENIED) << c.path;
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(plat_reg_create(PLAT_HKCU, "software\\test\\LOCKED", &key), PLAT_ACCESS_DENIED) << c.path;
+        if (c.path[0] == '\0') {
+            EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Locked"), PLAT_ACCESS_DENIED);
+        }
+        EXPECT_EQ(file(key_dir_ + "/Locked/values.reg"), "\"v\"=\"1\"\n") << c.path;
+        chmod((dir + c.path).c_str(), c.path[0] == '\0' ? 0755 : 0644);
+    }
+    EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Locked"), PLAT_OK);
+    // The delete leaves nothing behind in the parent, hidden or not.
+    DIR* parent = opendir(native(key_dir_).c_str());
+    ASSERT_NE(parent, nullptr);
+    std::vector<std::string> entries;
+    while (struct dirent* entry = readdir(parent))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            entries.push_back(entry->d_name);
+    closedir(parent);
+    EXPECT_EQ(entries, std::vector<std::string>{});
+}
+
+// A key with many values is changed by appending lines: the values stay
+// what they are to every handle, a later handle and another handle's
+// cache alike, and the file is written whole again before it doubles.
+TEST_F(PosixRegistry, AppendedChangesReadBackAndStayBounded)
+{
+    plat_key other;
+    ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test", &other), PLAT_OK);
+    uint32_t count = 0;
+    ASSERT_EQ(plat_reg_query_info(other, nullptr, nullptr, &count, nullptr, nullptr), PLAT_OK);
+    EXPECT_EQ(count, 0u);
+    for (int round = 0; round < 5; ++round)
+        for (int i = 0; i < 40; ++i) {
+            std::string name = "v" + std::to_string(i);
+            set(name.c_str(), PLAT_REG_SZ, std::to_string(round) + std::string(1, '\0'));
+        }
+    ASSERT_EQ(plat_reg_delete_value(key_, "V7"), PLAT_OK);
+    set("new", PLAT_REG_DWORD, std::string("\1\0\0\0", 4));
+    std::string text = file(key_dir_ + "/values.reg");
+    size_t lines = (size_t)std::count(text.begin(), text.end(), '\n');
+    EXPECT_LE(lines, 2u * 40 + 1);
+    EXPECT_NE(text.find("\"V7\"=-\n"), std::string::npos) << "the delete was appended";
+
+    plat_key fresh;
+    ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test", &fresh), PLAT_OK);
+    for (plat_key reader : {key_, other, fresh}) {
+        ASSERT_EQ(plat_reg_query_info(reader, nullptr, nullptr, &count, nullptr, nullptr), PLAT_OK);
+        EXPECT_EQ(count, 40u);
+        char data[8];
+        uint32_t size = sizeof data;
+        EXPECT_EQ(plat_reg_query_value(reader, "v39", nullptr, data, &size), PLAT_OK);
+        EXPECT_STREQ(data, "4");
+        size = sizeof data;
+        EXPECT_EQ(plat_reg_query_value(reader, "v7", nullptr, data, &size), PLAT_NOT_FOUND);
+        // Enumeration in order, the sorted place of "new" included.
+        std::vector<std::string> names;
+        char name[16];
+        uint32_t length = sizeof name;
+        for (uint32_t i = 0; plat_reg_enum_value(reader, i, name, &length, nullptr, nullptr, nullptr) == PLAT_OK; ++i) {
+            names.push_back(name);
+            length = sizeof name;
+        }
+        ASSERT_EQ(names.size(), 40u);
+        EXPECT_EQ(names[0], "new");
+        EXPECT_EQ(names[1], "v0");
+        EXPECT_EQ(names[39], "v9");
+    }
+    plat_reg_close(fresh);
+    plat_reg_close(other);
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+// The values of an open key, kept in memory and checked against the file.
+#ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform.h"
+#include "posix_errno.h"
+#include "reg_ini_store.h"
+#include "reg_tree.h"
+#include "reg_value_cache.h"
+
+namespace {
+
+// Below this many values the file is always written whole and sorted; a
+// small key is cheap to rewrite and reads best that way.
+const size_t SMALL_KEY = 8;
+
+bool same_file(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+void forget_file(reg_value_cache* cache)
+{
+    if (cache->file_fd >= 0)
+        close(cache->file_fd);
+    cache->file_fd = -1;
+    cache->file_lines = 0;
+}
+
+// The key folder still in the tree: a deleted key's folder has no links.
+int key_alive(int dir_fd)
+{
+    struct stat info;
+    if (fstat(dir_fd, &info) != 0)
+        return posix_status_from_errno(errno);
+    return info.st_nlink == 0 ? PLAT_NOT_FOUND : PLAT_OK;
+}
+
+int load(int dir_fd, reg_value_cache* cache)
+{
+    forget_file(cache);
+    cache->values.clear();
+    cache->loaded = false;
+    ++cache->generation;
+    int fd = openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // No values file, or a link where it should be: no values.
+        if (errno != ENOENT && errno != ELOOP)
+            return posix_status_from_errno(errno);
+        cache->loaded = true;
+        return PLAT_OK;
+    }
+    // Only a regular file is read: a FIFO would block the program.
+    std::string bytes;
+    int status = fstat(fd, &cache->stamp) != 0      ? posix_status_from_errno(errno)
+                 : !S_ISREG(cache->stamp.st_mode) ? PLAT_ACCESS_DENIED
+                                                  : store_read_fd(fd, &bytes);
+    if (status != PLAT_OK) {
+        close(fd);
+        return status;
+    }
+    reg_parse_values(bytes, &cache->values, &cache->file_lines);
+    cache->file_fd = fd;
+    cache->loaded = true;
+    return PLAT_OK;
+}
+
+// Writes the whole file, sorted, and takes it as the one loaded.
+int rewrite(int dir_fd, reg_value_cache* cache)
+{
+    forget_file(cache);
+    if (cache->values.empty()) {
+        if (unlinkat(dir_fd, REG_VALUES_FILE, 0) != 0 && errno != ENOENT)
+            return posix_status_from_errno(errno);
+        return PLAT_OK;
+    }
+    int status = store_replace_at(dir_fd, REG_VALUES_FILE, reg_format_values(cache->values));
+    if (status != PLAT_OK)
+        return status;
+    return load(dir_fd, cache);
+}
+
+// Appends one line to the file the cache holds (the lock is held and the
+// cache is fresh, so the file at the name is that file).
+int append(int dir_fd, reg_value_cache* cache, const std::string& line)
+{
+    std::string text = line + "\n";
+    // A file edited by hand may lack its last line end.
+    char last = '\n';
+    if (cache->stamp.st_size > 0 && pread(cache->file_fd, &last, 1, cache->stamp.st_size - 1) != 1)
+        return PLAT_FAILED;
+    if (last != '\n')
+        text.insert(0, "\n");
+    int fd = openat(dir_fd, REG_VALUES_FILE, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return posix_status_from_errno(errno);
+    struct stat info;
+    int status = PLAT_OK;
+    if (fstat(fd, &info) != 0 || info.st_ino != cache->stamp.st_ino || info.st_dev != cache->stamp.st_dev)
+        status = PLAT_FAILED;
+    else if (!store_write_all(fd, text))
+        status = posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
+    else if (fstat(fd, &cache->stamp) != 0)
+        status = PLAT_FAILED;
+    if (close(fd) != 0 && status == PLAT_OK)
+        status = PLAT_FAILED;
+    if (status == PLAT_OK)
+        ++cache->file_lines;
+    return status;
+}
+
+// The key's lock: the folder itself, so that it needs no file of its own
+// and goes with the key when the key is deleted.
+void lock_key(int dir_fd)
+{
+    while (flock(dir_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+void unlock_key(int dir_fd)
+{
+    flock(dir_fd, LOCK_UN);
+}
+
+// One change under the lock: the file is looked at afresh, the change made
+// to the values, and the file written. line is the line that records the
+// change when it is appended. A write that fails leaves the cache to be
+// loaded again, so it never shows what the file does not hold.
+int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::string* deleted)
+{
+    if (!reg_key_writable(dir_fd))
+        return PLAT_ACCESS_DENIED;
+    lock_key(dir_fd);
+    int status = key_alive(dir_fd);
+    if (status == PLAT_OK)
+        status = reg_cache_refresh(dir_fd, cache);
+    std::string line;
+    if (status == PLAT_OK && set != NULL) {
+        std::pair<reg_value_map::iterator, bool> placed =
+            cache->values.insert(std::make_pair(store_fold_key(set->name), *set));
+        if (!placed.second) {
+            placed.first->second.type = set->type;
+            placed.first->second.data = set->data;
+        }
+        line = reg_format_value(*set);
+    } else if (status == PLAT_OK) {
+        if (cache->values.erase(store_fold_key(*deleted)) == 0)
+            status = PLAT_NOT_FOUND;
+        line = reg_format_deletion(*deleted);
+    }
+    if (status == PLAT_OK) {
+        ++cache->generation;
+        size_t count = cache->values.size();
+        bool whole = count < SMALL_KEY || cache->file_fd < 0 || cache->file_lines + 1 > 2 * count;
+        status = whole ? rewrite(dir_fd, cache) : append(dir_fd, cache, line);
+        if (status != PLAT_OK) {
+            forget_file(cache);
+            cache->loaded = false;
+        }
+    }
+    unlock_key(dir_fd);
+    return status;
+}
+
+}  // namespace
+
+void reg_cache_init(reg_value_cache* cache)
+{
+    cache->values.clear();
+    cache->loaded = false;
+    cache->file_fd = -1;
+    cache->file_lines = 0;
+    cache->generation = 0;
+}
+
+void reg_cache_release(reg_value_cache* cache)
+{
+    forget_file(cache);
+    cache->values.clear();
+    cache->loaded = false;
+}
+
+int reg_cache_refresh(int dir_fd, reg_value_cache* cache)
+{
+    int status = key_alive(dir_fd);
+    if (status != PLAT_OK)
+        return status;
+    struct stat now;
+    if (fstatat(dir_fd, REG_VALUES_FILE, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return posix_status_from_errno(errno);
+        if (!cache->loaded || cache->file_fd >= 0)
+            return load(dir_fd, cache);
+        return PLAT_OK;
+    }
+    if (cache->loaded && cache->file_fd >= 0 && same_file(now, cache->stamp))
+        return PLAT_OK;
+    return load(dir_fd, cache);
+}
+
+int reg_cache_set(int dir_fd, reg_value_cache* cache, const reg_value& value)
+{
+    return change(dir_fd, cache, &value, NULL);
+}
+
+int reg_cache_delete(int dir_fd, reg_value_cache* cache, const std::string& name)
+{
+    return change(dir_fd, cache, NULL, &name);
+}
+
+bool reg_key_writable(int dir_fd)
+{
+    return store_may_write(dir_fd, ".") && store_may_write(dir_fd, REG_VALUES_FILE);
+}
+#endif
