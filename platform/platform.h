@@ -36,8 +36,8 @@ enum plat_status {
 
 // Called first thing in every main(). Gives the program its arguments as
 // ANSI-code-page text split by the C run-time rules (argv[0] is the program
-// as invoked). The posix backend converts from the locale's encoding here;
-// a word that cannot be represented makes the call fail with PLAT_BAD_NAME.
+// as invoked). The posix backend converts from the locale's encoding here,
+// as Wine does: each character the code page cannot hold becomes '?'.
 int plat_start(int* argc, char*** argv);
 
 // ---------------------------------------------------------------- registry
