@@ -67,6 +67,19 @@ char* mb_find_last(const char* s, char c)
     return const_cast<char*>(found);
 }
 
+char* mb_base_name(const char* s)
+{
+    const unsigned char* lead = code_page_tables().lead;
+    const char* base = s;
+    for (; *s != '\0'; ++s) {
+        if (*s == '\\' || *s == '/')
+            base = s + 1;
+        else if (lead[(unsigned char)*s] && s[1] != '\0')
+            ++s;
+    }
+    return const_cast<char*>(base);
+}
+
 // Whether the code page has any lead byte at all; single-byte code pages
 // need no character stepping.
 static bool has_lead_bytes()

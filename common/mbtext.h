@@ -24,6 +24,10 @@ size_t mb_char_len(const char* s);
 char* mb_find(const char* s, char c);
 char* mb_find_last(const char* s, char c);
 
+// The base name of a file name: the text after its last folder separator,
+// a backslash or a '/' (Windows takes either), or all of s when it has none.
+char* mb_base_name(const char* s);
+
 // First occurrence of word (case-sensitive, byte-exact) that starts at a
 // character boundary, or NULL. An empty word matches at s.
 char* mb_find_word(const char* s, const char* word);

@@ -23,8 +23,7 @@ bool build_source_name(source_name* record, const char* file_name)
         record->name[0] = '\0';
         return false;
     }
-    char* base = mb_find_last(record->name, '\\');
-    base = base ? base + 1 : record->name;
+    char* base = mb_base_name(record->name);
     if (*base == '.')
         ++base;
     char* first = mb_find(base, '.');

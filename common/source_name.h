@@ -14,8 +14,8 @@ struct source_name {
 };
 
 // Copies file_name (which may be record->name itself) into the record and
-// finds the dots of its base name: the text after the last backslash, a
-// leading dot skipped. Returns whether the record is valid. A name that does
+// finds the dots of its base name: the text after the last backslash or
+// '/', a leading dot skipped. Returns whether the record is valid. A name that does
 // not fit in the record gives an invalid record with an empty name.
 bool build_source_name(source_name* record, const char* file_name);
 

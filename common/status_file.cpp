@@ -35,7 +35,11 @@ bool locate_status_file(char path[TEXT_SIZE])
         return false;
     value[size < (uint32_t)TEXT_SIZE ? size : (uint32_t)TEXT_SIZE] = '\0';
     // The value is taken as text whatever its type; it ends at its first
-    // zero. A directory too long for the status file name is no directory.
+    // zero. An empty text names no directory: it would put the status file
+    // at the root of the current drive. A directory too long for the status
+    // file name is no directory either.
+    if (value[0] == '\0')
+        return false;
     char located[TEXT_SIZE];
     if (!mb_copy(located, sizeof located, value) ||
         !mb_append(located, sizeof located, STATUS_FILE_TAIL))

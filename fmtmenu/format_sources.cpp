@@ -94,15 +94,16 @@ int append_bwpvtex_value(char* list, size_t list_size, size_t* used,
 }
 
 // Walks the open key's values into the list block, leaving the final NUL.
+// name_capacity is the byte size of the name slot at the start of work.
 static size_t read_bwpvtex_values(plat_key key, uint32_t values,
-                                  uint32_t longest_name, uint32_t longest_data,
+                                  uint32_t name_capacity, uint32_t longest_data,
                                   char* work, char* list, size_t list_size)
 {
     size_t used = 0;
     for (uint32_t index = 0; index < values; ++index) {
         char* name = work;
-        char* data = work + longest_name + 1;
-        uint32_t name_len = longest_name + 1;
+        char* data = work + name_capacity;
+        uint32_t name_len = name_capacity;
         uint32_t data_len = longest_data + 1;
         if (plat_reg_enum_value(key, index, name, &name_len, NULL, data,
                                 &data_len) != PLAT_OK
@@ -132,20 +133,27 @@ int read_bwpvtex_list(char** list, size_t* list_size)
     // Sizes from the key are taken as they come; one that cannot be held in
     // memory is a failed allocation rather than an overflowed size.
     // Worked out in 64 bits, which a 32-bit size_t may not hold.
-    uint64_t work_wide = static_cast<uint64_t>(longest_name) + longest_data + 2;
-    bool representable = longest_name < UINT32_MAX && longest_data < UINT32_MAX
-                         && work_wide <= (SIZE_MAX - 2) / values;
-    size_t work_size = static_cast<size_t>(work_wide);
-    size_t block_size = representable ? values * work_size + 2 : 0;
+    // Every entry is a value's data, so the list holds values x (longest
+    // name + longest data + 2) + 2 bytes as it always has. The work area's
+    // name slot is sized for the bytes of the code page: the key counts the
+    // longest name in characters, and a double-byte name that did not fit
+    // would end the list there.
+    uint64_t entry_wide = static_cast<uint64_t>(longest_name) + longest_data + 2;
+    uint64_t name_wide = static_cast<uint64_t>(longest_name) * PLAT_REG_NAME_BYTES_PER_CHAR + 1;
+    uint64_t work_wide = name_wide + longest_data + 1;
+    bool representable = longest_data < UINT32_MAX && name_wide < UINT32_MAX
+                         && work_wide <= SIZE_MAX
+                         && entry_wide <= (SIZE_MAX - 2) / values;
+    size_t block_size = representable ? values * static_cast<size_t>(entry_wide) + 2 : 0;
     char* block = representable ? static_cast<char*>(malloc(block_size)) : NULL;
-    char* work = representable ? static_cast<char*>(malloc(work_size)) : NULL;
+    char* work = representable ? static_cast<char*>(malloc(static_cast<size_t>(work_wide))) : NULL;
     if (block == NULL || work == NULL) {
         free(work);
         free(block);
         plat_reg_close(key);
         return LIST_NO_MEMORY;
     }
-    size_t used = read_bwpvtex_values(key, values, longest_name, longest_data,
+    size_t used = read_bwpvtex_values(key, values, static_cast<uint32_t>(name_wide), longest_data,
                                       work, block, block_size);
     block[used] = '\0';
     free(work);

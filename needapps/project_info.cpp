@@ -5,8 +5,7 @@
 
 void short_name(const source_name* record, int16_t dot, char out[TEXT_SIZE])
 {
-    const char* base = mb_find_last(record->name, '\\');
-    base = base != NULL ? base + 1 : record->name;
+    const char* base = mb_base_name(record->name);
     const char* end = record->name + dot;
     out[0] = '\0';
     if (end >= base)

@@ -5,9 +5,9 @@
 
 #include "source_name.h"
 
-// The base name of the record (the text after its last backslash) up to,
-// not including, the dot at offset dot. The record must be valid and dot
-// one of its two offsets.
+// The base name of the record (the text after its last backslash or '/')
+// up to, not including, the dot at offset dot. The record must be valid and
+// dot one of its two offsets.
 void short_name(const source_name* record, int16_t dot, char out[TEXT_SIZE]);
 
 // Writes ShortName (cut at the last dot) and then ShortName_Old (cut at the

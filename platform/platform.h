@@ -36,8 +36,8 @@ enum plat_status {
 
 // Called first thing in every main(). Gives the program its arguments as
 // ANSI-code-page text split by the C run-time rules (argv[0] is the program
-// as invoked). The posix backend converts from the locale's encoding here;
-// a word that cannot be represented makes the call fail with PLAT_BAD_NAME.
+// as invoked). The posix backend converts from the locale's encoding here,
+// as Wine does: each character the code page cannot hold becomes '?'.
 int plat_start(int* argc, char*** argv);
 
 // ---------------------------------------------------------------- registry
@@ -70,6 +70,12 @@ int plat_reg_query_value(plat_key key, const char* name, uint32_t* type,
 
 // RegQueryInfoKeyA. Any pointer may be NULL. Name lengths are characters
 // without the terminator; data length is bytes.
+// The system counts those characters in UTF-16 units whatever the code page,
+// so the same name spelt in the active code page may take more bytes: up to
+// two per unit in a double-byte code page such as 932, three in UTF-8. A
+// buffer for an enumerated name holds PLAT_REG_NAME_BYTES_PER_CHAR bytes per
+// counted character and one for the terminator.
+enum { PLAT_REG_NAME_BYTES_PER_CHAR = 3 };
 int plat_reg_query_info(plat_key key, uint32_t* subkeys,
                         uint32_t* max_subkey_len, uint32_t* values,
                         uint32_t* max_value_name_len,

@@ -50,7 +50,8 @@ void remove_subtree(plat_root root, char path[KEY_PATH_SIZE])
         plat_reg_close(key);
         return;
     }
-    const size_t slot_size = (size_t)longest + 1;
+    // The longest name is counted in characters, its slot holds the bytes.
+    const size_t slot_size = (size_t)longest * PLAT_REG_NAME_BYTES_PER_CHAR + 1;
     char* names = gather_sub_key_names(key, count, slot_size);
     plat_reg_close(key);
     // Without the names nothing below can be reached, so the key stays.

@@ -154,6 +154,31 @@ int convert_iconv(iconv_t cd, const char* in, char* out, size_t out_size)
     return PLAT_OK;
 }
 
+// Length of a well-formed four-byte UTF-8 sequence at s, or 0.
+size_t utf8_four_bytes(const unsigned char* s)
+{
+    if (s[0] < 0xF0 || s[0] > 0xF4)
+        return 0;
+    for (int i = 1; i < 4; ++i)
+        if ((s[i] & 0xC0) != 0x80)
+            return 0;
+    return 4;
+}
+
+// The bytes of a sequence that is no UTF-8 character: a lead byte with the
+// continuation bytes that follow it, up to as many as it announces, or a
+// single stray byte. Wine reads each such run as one replaced character.
+size_t utf8_cut_short(const unsigned char* s)
+{
+    size_t wanted = s[0] >= 0xC2 && s[0] <= 0xDF ? 1
+                   : s[0] >= 0xE0 && s[0] <= 0xEF ? 2
+                   : s[0] >= 0xF0 && s[0] <= 0xF4 ? 3 : 0;
+    size_t n = 1;
+    while (n <= wanted && (s[n] & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
 }  // namespace
 
 int posix_to_utf8(const char* ansi, char* out, size_t out_size)
@@ -174,5 +199,43 @@ int posix_from_utf8(const char* utf8, char* out, size_t out_size)
         return cp1252_from_utf8(utf8, out, out_size);
     static iconv_t cd = iconv_open("CP932", "UTF-8");
     return convert_iconv(cd, utf8, out, out_size);
+}
+
+int posix_from_utf8_replacing(const char* utf8, char* out, size_t out_size)
+{
+    if (out_size == 0)
+        return PLAT_MORE_DATA;
+    size_t used = 0;
+    const unsigned char* s = (const unsigned char*)utf8;
+    while (*s) {
+        // One character at a time, so that one the code page lacks costs
+        // only its own place.
+        unsigned cp;
+        size_t n = get_utf8(s, &cp);
+        char one[4] = {0, 0, 0, 0};
+        char converted[4];
+        const char* piece = "?";
+        if (n == 0 && (n = utf8_four_bytes(s)) != 0) {
+            piece = "??";
+        } else if (n == 0) {
+            n = utf8_cut_short(s);
+        } else if (posix_best_fit(active_code_page(), cp) != NULL) {
+            piece = posix_best_fit(active_code_page(), cp);
+        } else {
+            memcpy(one, s, n);
+            if (posix_from_utf8(one, converted, sizeof converted) == PLAT_OK)
+                piece = converted;
+        }
+        size_t length = strlen(piece);
+        if (used + length >= out_size) {
+            clear(out, out_size);
+            return PLAT_MORE_DATA;
+        }
+        memcpy(out + used, piece, length);
+        used += length;
+        s += n;
+    }
+    out[used] = '\0';
+    return PLAT_OK;
 }
 #endif

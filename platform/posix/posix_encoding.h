@@ -18,5 +18,17 @@ int posix_to_utf8(const char* ansi, char* out, size_t out_size);
 // truncated text.
 int posix_from_utf8(const char* utf8, char* out, size_t out_size);
 
+// UTF-8 to ANSI code-page text as Wine hands a Unix word to a Windows
+// program: a character the code page lacks becomes its best fit, or '?',
+// and so does each byte that starts no UTF-8 character; a character beyond
+// 16 bits, two UTF-16 units there, becomes "??". The result is never longer
+// than the input. PLAT_OK, or PLAT_MORE_DATA when it does not fit (out is
+// then empty).
+int posix_from_utf8_replacing(const char* utf8, char* out, size_t out_size);
+
+// The bytes Wine's best fit gives for a code point that code page 932 or
+// 1252 may lack (at most two), or NULL where it has none.
+const char* posix_best_fit(unsigned code_page, unsigned code_point);
+
 #endif
 #endif

@@ -192,7 +192,7 @@ int plat_start(int* argc, char*** argv)
     std::vector<std::string> converted;
     for (int i = 0; i < *argc; ++i) {
         std::vector<char> ansi(strlen((*argv)[i]) + 1);   // ANSI is never longer
-        int status = posix_from_utf8((*argv)[i], ansi.data(), ansi.size());
+        int status = posix_from_utf8_replacing((*argv)[i], ansi.data(), ansi.size());
         if (status != PLAT_OK)
             return status;
         converted.push_back(ansi.data());

@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string name((const char*)data, strnlen((const char*)data, size));
 
     // Reference: characters from the start; the base name begins after the
-    // last backslash that is a character of its own.
+    // last backslash or '/' that is a character of its own.
     size_t base = 0;
     for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\')
+        if (name[i] == '\\' || name[i] == '/')
             base = i + 1;
         else if (info.lead[(unsigned char)name[i]] && i + 1 < name.size())
             ++i;

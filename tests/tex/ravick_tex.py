@@ -2,7 +2,7 @@
 """Real TeX runs through ravick: TeX Live's pdftex and latex on small
 documents, each in a fresh directory with its own registry and macro folder.
 
-    ravick_tex.py --backend native|wine --bin <build>/bin
+    ravick_tex.py --backend native|wine --bin <build>/bin [--japanese]
 
 Every case runs natively: a clean document, labels that need a second run,
 an error answered with e (the engine starts tavlet through TEXEDIT) and with
@@ -10,6 +10,11 @@ x, and the format's own program found beside the engine. Under Wine the
 engine is the Unix pdftex behind a Windows stand-in (fake_engine with
 FAKE_ENGINE_PASS, and wine_engine.sh); a Unix engine cannot run TEXEDIT's
 Windows command, so the e answer is the one case left out there.
+
+With --japanese the Japanese engines run instead, natively under code page
+932 with the names people use: a document 表.tex in a folder ソフト, with
+Japanese text. upLaTeX is asked for as euptex with &uplatex and pLaTeX as
+eptex with &platex, so the format's own program (uplatex, platex) runs.
 
 A missing TeX installation is a failure, not a skip. Exit code 0 only when
 every case passed.
@@ -26,6 +31,9 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENGINE = "/usr/bin/pdftex"
 FORMAT_PROGRAM = "/usr/bin/latex"
+JAPANESE_PROGRAMS = ["/usr/bin/euptex", "/usr/bin/uplatex", "/usr/bin/eptex", "/usr/bin/platex"]
+JAPANESE_FOLDER = "ソフト"
+JAPANESE_SOURCE = "表.tex"
 WINE_LOADER = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
 MACRO_CONFIG = "HKCU\\Software\\Corve_Macro\\Quillbay\\MacroConfig"
@@ -51,16 +59,34 @@ Hello.
 """
 
 
+# The Japanese documents: a Japanese section title and text, in UTF-8 as
+# both engines read it here. The undefined control sequence stands on line 5.
+JAPANESE_LABELS = r"""\documentclass{%s}
+\begin{document}
+\section{表と能}\label{one}
+ソフトの説明は第~\ref{one}~節にある。
+\end{document}
+"""
+JAPANESE_UNDEFINED = r"""\documentclass{%s}
+\begin{document}
+\section{表と能}
+ソフトの説明。
+\undefinedcommand
+\end{document}
+"""
+
+
 class Run:
     """One case: a fresh directory with doc/, macro/ (tavlet in its tools
-    folder) and a registry whose MacroDir names macro/."""
+    folder) and a registry whose MacroDir names macro/. A Japanese case
+    runs under code page 932 and keeps its document in ソフト/."""
 
-    def __init__(self, backend, bin_dir, name):
+    def __init__(self, backend, bin_dir, name, japanese=False):
         self.backend = backend
         self.bin_dir = bin_dir
         self.root = tempfile.mkdtemp(prefix="qbtex-")
         self.name = name
-        self.doc = os.path.join(self.root, "doc")
+        self.doc = os.path.join(self.root, JAPANESE_FOLDER if japanese else "doc")
         self.macro = os.path.join(self.root, "macro")
         os.makedirs(self.doc)
         os.makedirs(os.path.join(self.macro, "tools"))
@@ -73,7 +99,9 @@ class Run:
         if backend == "native":
             self.env["QUILLBAY_REGISTRY"] = os.path.join(self.root, "registry")
             self.env["QUILLBAY_WINDIR"] = os.path.join(self.root, "windows")
-            self.env["QUILLBAY_CODEPAGE"] = "1252"
+            self.env["QUILLBAY_CODEPAGE"] = "932" if japanese else "1252"
+            if japanese:
+                self.env["LC_ALL"] = self.env["LANG"] = "ja_JP.UTF-8"
             os.makedirs(self.env["QUILLBAY_REGISTRY"])
             os.makedirs(self.env["QUILLBAY_WINDIR"])
             # /bin/sh runs the engine's edit command: a native macro folder
@@ -231,6 +259,82 @@ NATIVE_CASES = [case_clean, case_labels, case_edit, case_exit, case_format_progr
 WINE_CASES = [case_clean, case_labels, case_exit, case_format_program]
 
 
+# ------------------------------------------------------------ Japanese engines
+
+def japanese_labels(engine, format_opt, document_class):
+    def case(run, engine_dir):
+        problems = []
+        run.write(JAPANESE_SOURCE, JAPANESE_LABELS % document_class)
+        source = run.source(JAPANESE_SOURCE)
+        expect_run(problems, run, run.ravick(engine_dir + engine, format_opt, source), 1)
+        if not problems:
+            expect_run(problems, run, run.ravick(engine_dir + engine, format_opt, source), 0)
+        # The format's own program ran: TeX's first input line, logged after
+        # "**", is the source name alone, with no format option before it.
+        log = open(os.path.join(run.doc, os.path.splitext(JAPANESE_SOURCE)[0] + ".log"), "rb").read().decode("utf-8", "replace")
+        first_line = next((line for line in log.splitlines() if line.startswith("**")), None)
+        expect(problems, "first input line", "**" + os.path.join(run.doc, JAPANESE_SOURCE),
+               first_line)
+        return problems
+    case.__doc__ = "%s %s: \\label in 表.tex needs another run (1), then 0." % (engine, format_opt)
+    return case
+
+
+def japanese_edit(engine, format_opt, document_class):
+    def case(run, engine_dir):
+        problems = []
+        run.write(JAPANESE_SOURCE, JAPANESE_UNDEFINED % document_class)
+        source = run.source(JAPANESE_SOURCE)
+        expect_run(problems, run, run.ravick(engine_dir + engine, format_opt, source, b"e\n"), 2)
+        status = run.status() or {}
+        # tavlet lowers the name and writes it with backslashes, in the
+        # bytes of code page 932 (the status file is read here as latin-1).
+        name = os.path.join(run.doc, JAPANESE_SOURCE).replace("/", "\\")
+        recorded = status.get("Error_FileName") or ""
+        if format_opt == "&platex":
+            # TeX Live's pLaTeX format keeps its text in EUC-JP and hands
+            # the edit command the name in those bytes, which no UTF-8
+            # reading of a Unix word (Wine's, or ours) turns into the name:
+            # the Japanese characters arrive as '?'. The rest must hold.
+            head = os.path.dirname(run.doc).replace("/", "\\") + "\\"
+            if not (recorded.startswith(head) and recorded.endswith(".tex")
+                    and "?" in recorded[len(head):]):
+                problems.append("Error_FileName: expected %r, '?' for each Japanese character"
+                                " and .tex, got %r" % (head, recorded))
+        else:
+            expect(problems, "Error_FileName", name.encode("cp932").decode("latin-1"), recorded)
+        expect(problems, "Error_Line", "5", status.get("Error_Line"))
+        expect(problems, "Exec_Flag", "0", status.get("Exec_Flag"))
+        return problems
+    case.__doc__ = "%s %s: an error in 表.tex answered with e: 2, its name and line recorded." % (
+        engine, format_opt)
+    return case
+
+
+def japanese_exit(engine, format_opt, document_class):
+    def case(run, engine_dir):
+        problems = []
+        run.write(JAPANESE_SOURCE, JAPANESE_UNDEFINED % document_class)
+        source = run.source(JAPANESE_SOURCE)
+        expect_run(problems, run, run.ravick(engine_dir + engine, format_opt, source, b"x\n"), 4)
+        status = run.status() or {}
+        expect(problems, "Exec_Flag", None, status.get("Exec_Flag"))
+        return problems
+    case.__doc__ = "%s %s: the same error answered with x: 4." % (engine, format_opt)
+    return case
+
+
+def japanese_cases():
+    cases = []
+    for engine, format_opt, document_class in (("euptex", "&uplatex", "ujarticle"),
+                                               ("eptex", "&platex", "jarticle")):
+        for make in (japanese_labels, japanese_edit, japanese_exit):
+            case = make(engine, format_opt, document_class)
+            case.__name__ = "%s_%s" % (format_opt[1:], make.__name__.split("_")[1])
+            cases.append(case)
+    return cases
+
+
 def wine_engine_dir(run):
     """A Windows engine folder: pdftex.exe and latex.exe are fake_engine,
     which passes the run on to the Debian pdftex and waits for it."""
@@ -249,14 +353,20 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--backend", choices=["native", "wine"], required=True)
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--japanese", action="store_true",
+                        help="run upLaTeX and pLaTeX under code page 932 (native only)")
     options = parser.parse_args()
     bin_dir = os.path.abspath(options.bin)
+    if options.japanese and options.backend != "native":
+        parser.error("--japanese runs natively only")
 
-    missing = [p for p in (ENGINE, FORMAT_PROGRAM) if not os.access(p, os.X_OK)]
+    needed = JAPANESE_PROGRAMS if options.japanese else [ENGINE, FORMAT_PROGRAM]
+    missing = [p for p in needed if not os.access(p, os.X_OK)]
     if options.backend == "wine" and not os.access(WINE_LOADER, os.X_OK):
         missing.append(WINE_LOADER)
     if missing:
-        print("FAIL: TeX runs need %s (TeX Live, and Wine for the Wine build)" % ", ".join(missing))
+        print("FAIL: TeX runs need %s (TeX Live with texlive-lang-japanese, and Wine for the"
+              " Wine build)" % ", ".join(missing))
         return 1
 
     if options.backend == "wine":
@@ -270,9 +380,12 @@ def main():
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
     failed = 0
-    cases = NATIVE_CASES if options.backend == "native" else WINE_CASES
+    if options.japanese:
+        cases = japanese_cases()
+    else:
+        cases = NATIVE_CASES if options.backend == "native" else WINE_CASES
     for case in cases:
-        run = Run(options.backend, bin_dir, case.__name__)
+        run = Run(options.backend, bin_dir, case.__name__, options.japanese)
         try:
             engine_dir = "/usr/bin/" if options.backend == "native" else wine_engine_dir(run)
             problems = case(run, engine_dir)

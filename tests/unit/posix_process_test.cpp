@@ -154,11 +154,37 @@ TEST_F(PosixProcess, StartConvertsArgumentsToTheCodePage)
     ASSERT_EQ(plat_start(&argc, &args), PLAT_OK);
     EXPECT_STREQ(args[1], mb_code_page() == 932 ? "\x83\x5c.tex" : "caf\xE9");
 
-    // A word the code page cannot hold fails the start: never a cut name.
-    char other[] = "\xE2\x98\x83";   // a snowman is in neither code page
-    char* bad[] = {word0, other, NULL};
-    args = bad;
-    EXPECT_EQ(plat_start(&argc, &args), PLAT_BAD_NAME);
+}
+
+TEST_F(PosixProcess, StartHandsOverWhatTheCodePageCannotHoldAsWineDoes)
+{
+    // A character the code page lacks becomes Wine's best fit or '?', a
+    // byte that starts no UTF-8 character '?', a character beyond 16 bits
+    // "??" (its two UTF-16 units); everything around them is kept.
+    const bool cp932 = mb_code_page() == 932;
+    const struct {
+        const char* given;
+        const char* expected;
+    } cases[] = {
+        {"\xE2\x98\x83.tex", "?.tex"},                          // a snowman: in neither
+        {"\xC3\xA9.tex", cp932 ? "e.tex" : "\xE9.tex"},          // e acute
+        {"\xC2\xA5\xC2\xA7", cp932 ? "\x5c\x81\x98" : "\xA5\xA7"},  // yen, section
+        {"\xC4\x80\xC5\x93", cp932 ? "??" : "A\x9c"},           // A macron, oe
+        {"\xE8\xA1\xA8\xC3\xA9", cp932 ? "\x95\x5c" "e" : "?\xE9"},  // U+8868, e acute
+        {"a\xFF" "b\x80" "c", "a?b?c"},
+        {"\xF0\x9F\x98\x80x", "??x"},                          // U+1F600
+        {"\xE2\x98" "x", "?x"},                                 // cut short: one
+        {"\xE2\x98", "?"},
+    };
+    for (const auto& c : cases) {
+        std::string word = c.given;
+        char word0[] = "prog";
+        char* argv[] = {word0, &word[0], NULL};
+        char** args = argv;
+        int argc = 2;
+        ASSERT_EQ(plat_start(&argc, &args), PLAT_OK) << c.given;
+        EXPECT_STREQ(args[1], c.expected) << c.given;
+    }
 }
 
 }  // namespace

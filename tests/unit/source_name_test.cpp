@@ -17,7 +17,12 @@ TEST(SourceName, RecordBuilderFindsTheDotsOfTheBaseName)
         {".latexrc", false, -1, -1},
         {".x.tex", true, 2, 2},
         {"..tex", true, 1, 1},
-        {"c:/tex/my.dir/paper", true, 9, 9},
+        // '/' separates as a backslash does.
+        {"c:/tex/my.dir/paper", false, -1, -1},
+        {"/home/u/my.dir/th.final.tex", true, 17, 23},
+        {"c:\\a.b/c.d\\e.f", true, 12, 12},
+        {"c:/a.b\\c", false, -1, -1},
+        {"/.x.tex", true, 3, 3},
         {"", false, -1, -1},
         {"\\", false, -1, -1},
     };
@@ -50,6 +55,10 @@ TEST(SourceName, DoubleByteSecondBackslashIsNoSeparator)
     source_name record;
     EXPECT_TRUE(build_source_name(&record, "c:\\x.\x95\x5c\\a.b"));
     EXPECT_EQ(record.first_dot, 9);
+    // So does a folder that ends in one, before a '/'.
+    EXPECT_TRUE(build_source_name(&record, "c:/x.\x83\x5c/\x95\x5c.b"));
+    EXPECT_EQ(record.first_dot, 10);
+    EXPECT_EQ(record.last_dot, 10);
     // A dot-looking second byte in the base name is no dot.
     EXPECT_FALSE(build_source_name(&record, "c:\\\x81\x2e"));
 }

@@ -36,8 +36,11 @@ TEST(ShortName, BaseNameCutAtEitherDot)
         {"my.dir\\a.b.c.d", "a.b.c", "a"},
         {".x.tex", ".x", ".x"},
         {"..tex", ".", "."},
-        // Only a backslash separates.
-        {"c:/tex/my.dir/paper", "c:/tex/my", "c:/tex/my"},
+        // '/' separates too, alone or mixed with backslashes.
+        {"/home/u/my.dir/th.final.tex", "th.final", "th"},
+        {"c:/tex/my.dir/paper.tex", "paper", "paper"},
+        {"c:\\a.b/c.d\\e.f.g", "e.f", "e"},
+        {"c:\\a.b\\c.d/e.f.g", "e.f", "e"},
     };
     check_short_names(cases, sizeof cases / sizeof cases[0]);
 }
@@ -49,6 +52,8 @@ TEST(ShortName, DoubleByteSecondBackslashIsNoSeparator)
     const short_name_case cases[] = {
         {"c:\\\x95\x5c\\paper.tex", "paper", "paper"},
         {"c:\\doc\\\x95\x5c.a.tex", "\x95\x5c.a", "\x95\x5c"},
+        {"c:/\x83\x5c/paper.tex", "paper", "paper"},
+        {"/u/\x83\x5c\x95\x5c/\x94\x5c.a.tex", "\x94\x5c.a", "\x94\x5c"},
     };
     check_short_names(cases, sizeof cases / sizeof cases[0]);
 }
