@@ -61,8 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string spelled;
     if (size > 2 && (data[0] & 2)) {
         // A block size of 1 to 512 bytes, then the source spelled out.
-        const size_t block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
+        size_t block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
         spelled = spelled_out(data + 2, size - 2);
+        // A block of a few bytes costs a read for every byte: long texts
+        // take larger ones, which still leaves their edges anywhere.
+        if (spelled.size() > 2048)
+            block += 64;
         const uint8_t* text = (const uint8_t*)spelled.data();
         const char* path = fuzz_write_file("fz.tex", text, spelled.size());
         FUZZ_CHECK(scan_in_blocks(path, block) == rules_directive_scan(text, spelled.size(), info.lead));
