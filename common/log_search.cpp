@@ -36,9 +36,28 @@ const verdict_text VERDICT_TEXTS[] = {
 };
 enum { VERDICT_COUNT = sizeof VERDICT_TEXTS / sizeof VERDICT_TEXTS[0] };
 
-// The first place in [p, end) where a verdict text may begin ("? ", "! ",
-// "No", "La") or the text ends (Ctrl-Z), or NULL. Reads up to 17 bytes
-// past end, which the window holds.
+// Whether a verdict text may begin at p ("? ", "! ", "No", "La") or the
+// text ends there (Ctrl-Z).
+bool candidate_at(const char* p)
+{
+    switch (*p) {
+    case '?':
+    case '!':
+        return p[1] == ' ';
+    case 'N':
+        return p[1] == 'o';
+    case 'L':
+        return p[1] == 'a';
+    case TEXT_END_MARK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The first candidate in [p, end), or NULL. Whole runs of 16 bytes are
+// tested at once where the processor can; the rest byte by byte, by the
+// same test. Reads up to 17 bytes past end, which the window holds.
 const char* next_candidate(const char* p, const char* end)
 {
 #if defined(__SSE2__)
@@ -46,7 +65,7 @@ const char* next_candidate(const char* p, const char* end)
                   blank = _mm_set1_epi8(' '), big_n = _mm_set1_epi8('N'),
                   small_o = _mm_set1_epi8('o'), big_l = _mm_set1_epi8('L'),
                   small_a = _mm_set1_epi8('a'), stop = _mm_set1_epi8(TEXT_END_MARK);
-    for (; p < end; p += 16) {
+    for (; end - p >= 16; p += 16) {
         const __m128i first = _mm_loadu_si128((const __m128i*)p);
         const __m128i second = _mm_loadu_si128((const __m128i*)(p + 1));
         __m128i hit = _mm_and_si128(
@@ -58,34 +77,15 @@ const char* next_candidate(const char* p, const char* end)
                                               _mm_cmpeq_epi8(second, small_a)));
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(first, stop));
         const unsigned bits = (unsigned)_mm_movemask_epi8(hit);
-        if (bits != 0) {
-            const char* at = p + __builtin_ctz(bits);
-            return at < end ? at : NULL;
-        }
+        if (bits != 0)
+            return p + __builtin_ctz(bits);
     }
-    return NULL;
-#else
-    for (; p < end; ++p) {
-        switch (*p) {
-        case '?':
-        case '!':
-            if (p[1] == ' ')
-                return p;
-            break;
-        case 'N':
-            if (p[1] == 'o')
-                return p;
-            break;
-        case 'L':
-            if (p[1] == 'a')
-                return p;
-            break;
-        case TEXT_END_MARK:
-            return p;
-        }
-    }
-    return NULL;
 #endif
+    for (; p < end; ++p) {
+        if (candidate_at(p))
+            return p;
+    }
+    return NULL;
 }
 
 // Whether the piece shows a character that begins at at: no NUL before it

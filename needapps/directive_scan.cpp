@@ -34,9 +34,19 @@ enum { DIRECTIVE_COUNT = sizeof DIRECTIVE_WORDS / sizeof DIRECTIVE_WORDS[0] };
 const char PDF_OUTPUT_WORD[] = "\\pdfoutput";
 enum { PDF_OUTPUT_LENGTH = sizeof PDF_OUTPUT_WORD - 1 };
 
-// The first place in [p, end) where one of the words may begin ("\bi",
-// "\ma", "\pd") or the text ends (Ctrl-Z), or NULL. Reads up to 18 bytes
-// past end, which the window holds.
+// Whether one of the words may begin at p ("\bi", "\ma", "\pd") or the
+// text ends there (Ctrl-Z).
+bool candidate_at(const char* p)
+{
+    if (*p == TEXT_END_MARK)
+        return true;
+    return *p == '\\' && ((p[1] == 'b' && p[2] == 'i') || (p[1] == 'm' && p[2] == 'a') ||
+                          (p[1] == 'p' && p[2] == 'd'));
+}
+
+// The first candidate in [p, end), or NULL. Whole runs of 16 bytes are
+// tested at once where the processor can; the rest byte by byte, by the
+// same test. Reads up to 18 bytes past end, which the window holds.
 const char* next_candidate(const char* p, const char* end)
 {
 #if defined(__SSE2__)
@@ -44,7 +54,7 @@ const char* next_candidate(const char* p, const char* end)
                   i = _mm_set1_epi8('i'), m = _mm_set1_epi8('m'), a = _mm_set1_epi8('a'),
                   pp = _mm_set1_epi8('p'), d = _mm_set1_epi8('d'),
                   stop = _mm_set1_epi8(TEXT_END_MARK);
-    for (; p < end; p += 16) {
+    for (; end - p >= 16; p += 16) {
         const __m128i first = _mm_loadu_si128((const __m128i*)p);
         const __m128i second = _mm_loadu_si128((const __m128i*)(p + 1));
         const __m128i third = _mm_loadu_si128((const __m128i*)(p + 2));
@@ -56,22 +66,15 @@ const char* next_candidate(const char* p, const char* end)
         const __m128i hit = _mm_or_si128(_mm_and_si128(word, _mm_cmpeq_epi8(first, backslash)),
                                          _mm_cmpeq_epi8(first, stop));
         const unsigned bits = (unsigned)_mm_movemask_epi8(hit);
-        if (bits != 0) {
-            const char* at = p + __builtin_ctz(bits);
-            return at < end ? at : NULL;
-        }
+        if (bits != 0)
+            return p + __builtin_ctz(bits);
     }
-    return NULL;
-#else
-    for (; p < end; ++p) {
-        if (*p == TEXT_END_MARK)
-            return p;
-        if (*p == '\\' && ((p[1] == 'b' && p[2] == 'i') || (p[1] == 'm' && p[2] == 'a') ||
-                           (p[1] == 'p' && p[2] == 'd')))
-            return p;
-    }
-    return NULL;
 #endif
+    for (; p < end; ++p) {
+        if (candidate_at(p))
+            return p;
+    }
+    return NULL;
 }
 
 // Whether the piece shows a character that begins at at: the walk over the
