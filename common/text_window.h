@@ -19,7 +19,7 @@
 #include "platform.h"
 
 enum {
-    WINDOW_BLOCK = 128 * 1024,  // bytes asked of each read
+    WINDOW_BLOCK = 64 * 1024,   // bytes asked of each read
     WINDOW_REACH = 260,         // longest piece, with room to spare
     WINDOW_PADDING = 64,        // zero bytes after the end of the text
     TEXT_END_MARK = 0x1A        // Ctrl-Z: text mode reads nothing after it
