@@ -83,13 +83,14 @@ table memory "$big_kb" "$(peak_kb "$build/bin/logverdict" "$work/small.tex")" \
   "logverdict peak memory, 200 MB log, against a small log" "2 MB log" 1.1
 
 # ---------------------------------------------------------------- needapps
-# Best of 10 runs against grep -F with the three words.
-measure "$work/needapps.json" 10 \
+# Best of 20 runs against grep -F with the three words: a short run, so
+# more of them for the best to be a fair one.
+measure "$work/needapps.json" 20 \
   "$build/bin/needapps $work/scan.tex" \
   "grep -F -c -e '\\bibliography' -e '\\makeindex' -e '\\pdfoutput' $work/scan.tex" \
   "$work/read_pieces $work/scan.tex" \
   "cat $work/scan.tex"
-table best "$work/needapps.json" 0 1 "needapps directive scan, 50 MB source, best of 10" 0.5
+table best "$work/needapps.json" 0 1 "needapps directive scan, 50 MB source, best of 20" 0.5
 table ratio "$work/needapps.json" 2 1 "text-mode reader alone, 50 MB in 259-byte pieces" -
 table ratio "$work/needapps.json" 0 3 "needapps directive scan, against cat" -
 
