@@ -40,13 +40,16 @@ bool text_window_next(text_window* window)
     window->offset += keep - window->data;
     window->begin = window->line_seen = window->data + searched;
 
-    // Fill the buffer: a read may hand out less than it was asked for.
-    const size_t capacity = 2 * WINDOW_REACH + window->block;
+    // Read one block, so that the reads stay at the same places in the file
+    // as the pages the system holds it in; but at least enough for a range
+    // with the bytes after it that a piece can reach into. A read may hand
+    // out less than it was asked for.
+    size_t wanted = kept + window->block;
+    if (wanted < searched + WINDOW_REACH + 1)
+        wanted = searched + WINDOW_REACH + 1;
     size_t have = kept;
-    while (have < capacity) {
-        const size_t room = capacity - have;
-        const int got = plat_text_read(window->file, window->data + have,
-                                       (int)(room < window->block ? room : window->block));
+    while (have < wanted) {
+        const int got = plat_text_read(window->file, window->data + have, (int)(wanted - have));
         if (got <= 0) {
             window->at_end = true;
             break;
