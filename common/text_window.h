@@ -34,7 +34,7 @@ struct text_window {
     // end of the file, when WINDOW_PADDING zero bytes follow.
     const char* limit;
     bool at_end;           // the file has nothing after limit
-    int64_t offset;        // position in the file of data[0]
+    int64_t offset;        // position in the text of data[0]
     const char* line_seen; // newlines before this are accounted for
     int64_t line_start;    // position of the first byte after the last of them
     char data[2 * WINDOW_REACH + WINDOW_BLOCK + WINDOW_PADDING];
