@@ -67,23 +67,30 @@ mkdir -p "$QUILLBAY_REGISTRY" "$QUILLBAY_WINDIR"
 table header
 
 # ---------------------------------------------------------------- logverdict
+# Best of 10 runs against grep -F with the five texts and against wc -l,
+# which reads the log once and counts its newlines.
 measure "$work/logverdict.json" 10 \
   "$build/bin/logverdict $work/big.tex" \
   "grep -F -c -f $work/patterns $work/big.log" \
+  "wc -l $work/big.log" \
   "cat $work/big.log"
-table ratio "$work/logverdict.json" 0 1 "logverdict, 200 MB log, no verdict text" 1.5
-table ratio "$work/logverdict.json" 0 2 "logverdict, 200 MB log, against reading alone" -
-table memory "$(peak_kb "$build/bin/logverdict" "$work/big.tex")" \
-  "$(peak_kb "$build/bin/logverdict" "$work/small.tex")" \
-  "logverdict peak memory, 200 MB log (aim: a few MB)" "2 MB log" 1.1
+table best "$work/logverdict.json" 0 1 "logverdict, 200 MB log, no verdict text, best of 10" 0.5
+table best "$work/logverdict.json" 0 2 "logverdict, 200 MB log, against wc -l, best of 10" 3
+table ratio "$work/logverdict.json" 0 3 "logverdict, 200 MB log, against reading alone" -
+big_kb=$(peak_kb "$build/bin/logverdict" "$work/big.tex")
+table peak "$big_kb" "logverdict peak memory, 200 MB log" 2048
+table memory "$big_kb" "$(peak_kb "$build/bin/logverdict" "$work/small.tex")" \
+  "logverdict peak memory, 200 MB log, against a small log" "2 MB log" 1.1
 
 # ---------------------------------------------------------------- needapps
-measure "$work/needapps.json" 10 \
+# Best of 20 runs against grep -F with the three words: a short run, so
+# more of them for the best to be a fair one.
+measure "$work/needapps.json" 20 \
   "$build/bin/needapps $work/scan.tex" \
-  "grep -F -c \\bibliography $work/scan.tex" \
+  "grep -F -c -e '\\bibliography' -e '\\makeindex' -e '\\pdfoutput' $work/scan.tex" \
   "$work/read_pieces $work/scan.tex" \
   "cat $work/scan.tex"
-table ratio "$work/needapps.json" 0 1 "needapps directive scan, 50 MB source" 1.5
+table best "$work/needapps.json" 0 1 "needapps directive scan, 50 MB source, best of 20" 0.5
 table ratio "$work/needapps.json" 2 1 "text-mode reader alone, 50 MB in 259-byte pieces" -
 table ratio "$work/needapps.json" 0 3 "needapps directive scan, against cat" -
 

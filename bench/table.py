@@ -3,18 +3,23 @@
 
     table.py header
     table.py ratio JSON SUBJECT REFERENCE MEASURE AIM
+    table.py best JSON SUBJECT REFERENCE MEASURE AIM
     table.py diff JSON SUBJECT REFERENCE MEASURE AIM
     table.py memory SUBJECT_KB REFERENCE_KB MEASURE REFERENCE_NAME AIM
+    table.py peak SUBJECT_KB MEASURE AIM_KB
     table.py overhead OUTPUT
     table.py scale MEASURE AIM_SECONDS JSON_1X JSON_4X JSON_16X
 
 SUBJECT and REFERENCE are indexes of the commands in the export. ratio
 compares medians as subject / reference, diff as subject - reference in
 milliseconds, memory the peak sizes; AIM is the number the result has to
-stay below, or "-" for none. overhead turns the summary lines of
-bench/ravick_overhead.sh into rows. scale sets one command measured at three
-sizes side by side: the 16x time against its aim, and the growth over 1x
-(4x and 16x for n, a little more for n log n, 16x and 256x for n^2). Wall-clock medians are the figures;
+stay below, or "-" for none. best compares the fastest runs (best of N),
+which a busy machine disturbs least, and its AIM is the most the ratio may
+be; peak shows one peak size against a fixed most, in KB. overhead turns the
+summary lines of bench/ravick_overhead.sh into rows. scale sets one command
+measured at three sizes side by side: the 16x time against its aim, and the
+growth over 1x (4x and 16x for n, a little more for n log n, 16x and 256x
+for n^2). Wall-clock medians are the figures;
 the CPU time (user + system, hyperfine's means) is shown beside them, as it
 is steadier on a busy machine.
 """
@@ -73,6 +78,11 @@ def main(argv):
         row(measure, f"{int(subject_kb) / 1024:.1f} MB", f"{reference_name}: {int(reference_kb) / 1024:.1f} MB",
             f"{ratio:.2f}x", aim_text, met)
         return
+    if kind == "peak":
+        subject_kb, measure, aim_kb = argv[2:5]
+        row(measure, f"{int(subject_kb) / 1024:.2f} MB", "-", f"{int(subject_kb)} KB",
+            f"<= {int(aim_kb) / 1024:.0f} MB", "yes" if int(subject_kb) <= int(aim_kb) else "no")
+        return
     if kind == "overhead":
         found = 0
         for line in open(argv[2]):
@@ -105,7 +115,12 @@ def main(argv):
     wall = subject["median"] / reference["median"]
     cpu_ratio = cpu(subject) / cpu(reference) if cpu(reference) > 0 else float("inf")
     reference_cell = f"{name(reference)}: {ms(reference['median'])}"
-    if kind == "ratio":
+    if kind == "best":
+        best = subject["min"] / reference["min"]
+        met = "-" if aim == "-" else ("yes" if best <= float(aim) else "no")
+        row(measure, ms(subject["min"]), f"{name(reference)}: {ms(reference['min'])}",
+            f"{best:.2f}x (CPU {cpu_ratio:.2f}x)", "-" if aim == "-" else f"<= {aim}x", met)
+    elif kind == "ratio":
         aim_text, met = verdict(wall, aim, "x")
         row(measure, ms(subject["median"]), reference_cell,
             f"{wall:.2f}x (CPU {cpu_ratio:.2f}x)", aim_text, met)

@@ -1,157 +1,167 @@
+// The scan looks at the source piece by piece: a line, or a run of 259
+// characters of a longer one, each cut at its first '%' (TeX ignores the
+// rest of the line, an escaped \% included) and at a NUL. The words are
+// rare, so whole blocks are searched for their first three bytes, and only
+// there is the piece looked at: where it begins, whether a cut stands
+// before the word, whether the word starts a character.
 #include "directive_scan.h"
 
-#include <stdint.h>
 #include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mbtext.h"
 #include "needapps_codes.h"
-#include "platform.h"
+#include "text_window.h"
+
+namespace {
+
+// A piece of the source is at most this many characters.
+enum { SOURCE_PIECE = TEXT_SIZE - 1 };
 
 // The words that call for an auxiliary run. An entry's bit is its position
 // in the table plus one, so the order is fixed: bibliography 1, index 2.
-static const char* const DIRECTIVE_WORDS[] = {
+const char* const DIRECTIVE_WORDS[] = {
     "\\bibliography",
     "\\makeindex",
 };
 enum { DIRECTIVE_COUNT = sizeof DIRECTIVE_WORDS / sizeof DIRECTIVE_WORDS[0] };
 
-// PDF output is asked for by this word with a '1' somewhere after it on the
-// same line, as in \pdfoutput=1; only its first occurrence is looked at.
-static const char PDF_OUTPUT_WORD[] = "\\pdfoutput";
+// PDF output is asked for by this word with a '1' somewhere after it in the
+// same piece, as in \pdfoutput=1; only its first occurrence is looked at.
+const char PDF_OUTPUT_WORD[] = "\\pdfoutput";
 enum { PDF_OUTPUT_LENGTH = sizeof PDF_OUTPUT_WORD - 1 };
 
-// What the scan needs to know of the code page, looked up once per file.
-struct scan_tables {
-    // How the character walk treats a byte: most bytes can be stepped over
-    // at once; a lead byte takes its second byte with it; the rest need a
-    // look.
-    unsigned char classes[256];
-    // The lowest lead byte, 256 in a single-byte code page. A piece with no
-    // byte this high holds single-byte characters only.
-    unsigned lead_floor;
-};
-
-enum byte_class { BYTE_PLAIN = 0, BYTE_LEAD, BYTE_SPECIAL };
-
-static void load_tables(scan_tables* tables)
+// Whether one of the words may begin at p ("\bi", "\ma", "\pd") or the
+// text ends there (Ctrl-Z).
+bool candidate_at(const char* p)
 {
-    tables->lead_floor = 256;
-    for (unsigned c = 0; c < 256; ++c) {
-        const bool lead = mb_is_lead((unsigned char)c);
-        tables->classes[c] = lead ? BYTE_LEAD : BYTE_PLAIN;
-        if (lead && c < tables->lead_floor)
-            tables->lead_floor = c;
+    if (*p == TEXT_END_MARK)
+        return true;
+    return *p == '\\' && ((p[1] == 'b' && p[2] == 'i') || (p[1] == 'm' && p[2] == 'a') ||
+                          (p[1] == 'p' && p[2] == 'd'));
+}
+
+// The first candidate in [p, end), or NULL. Whole runs of 16 bytes are
+// tested at once where the processor can; the rest byte by byte, by the
+// same test. Reads up to 18 bytes past end, which the window holds.
+const char* next_candidate(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\'), b = _mm_set1_epi8('b'),
+                  i = _mm_set1_epi8('i'), m = _mm_set1_epi8('m'), a = _mm_set1_epi8('a'),
+                  pp = _mm_set1_epi8('p'), d = _mm_set1_epi8('d'),
+                  stop = _mm_set1_epi8(TEXT_END_MARK);
+    for (; end - p >= 16; p += 16) {
+        const __m128i first = _mm_loadu_si128((const __m128i*)p);
+        const __m128i second = _mm_loadu_si128((const __m128i*)(p + 1));
+        const __m128i third = _mm_loadu_si128((const __m128i*)(p + 2));
+        __m128i word = _mm_and_si128(_mm_cmpeq_epi8(second, b), _mm_cmpeq_epi8(third, i));
+        word = _mm_or_si128(word, _mm_and_si128(_mm_cmpeq_epi8(second, m),
+                                                _mm_cmpeq_epi8(third, a)));
+        word = _mm_or_si128(word, _mm_and_si128(_mm_cmpeq_epi8(second, pp),
+                                                _mm_cmpeq_epi8(third, d)));
+        const __m128i hit = _mm_or_si128(_mm_and_si128(word, _mm_cmpeq_epi8(first, backslash)),
+                                         _mm_cmpeq_epi8(first, stop));
+        const unsigned bits = (unsigned)_mm_movemask_epi8(hit);
+        if (bits != 0)
+            return p + __builtin_ctz(bits);
     }
-    tables->classes[(unsigned char)'\0'] = BYTE_SPECIAL;
-    tables->classes[(unsigned char)'%'] = BYTE_SPECIAL;
-    tables->classes[(unsigned char)'\\'] = BYTE_SPECIAL;
-    tables->classes[(unsigned char)'1'] = BYTE_SPECIAL;
-}
-
-// The bits of the directive words that begin at p. The words hold no '%',
-// so none can reach past a comment cut that follows p.
-static int directive_bits_at(const char* p)
-{
-    int bits = 0;
-    for (int i = 0; i < DIRECTIVE_COUNT; ++i) {
-        // Most backslashes begin other commands: the letter after it
-        // settles that before a whole comparison.
-        const char* word = DIRECTIVE_WORDS[i];
-        if (p[1] == word[1] && strncmp(p, word, strlen(word)) == 0)
-            bits |= i + 1;
+#endif
+    for (; p < end; ++p) {
+        if (candidate_at(p))
+            return p;
     }
-    return bits;
+    return NULL;
 }
 
-static bool pdf_output_word_at(const char* p)
+// Whether the piece shows a character that begins at at: the walk over the
+// characters from the piece's start lands on it and meets no '%' and no
+// NUL on the way.
+bool starts_character_before_cut(const char* piece, const char* at)
 {
-    return p[1] == PDF_OUTPUT_WORD[1] &&
-           strncmp(p, PDF_OUTPUT_WORD, PDF_OUTPUT_LENGTH) == 0;
+    for (const char* p = piece; p < at;) {
+        if (*p == '%' || *p == '\0')
+            return false;
+        // A lead byte before a NUL stands alone; the NUL then ends the walk.
+        p += mb_is_lead((unsigned char)*p) && p[1] != '\0' ? 2 : 1;
+        if (p > at)
+            return false;
+    }
+    return true;
 }
 
-// Every examination below ends at the first '%' of the piece: TeX ignores
-// the rest of the line, an escaped \% included, and a '%' in the first
-// column leaves nothing to examine at all.
-
-// A piece of single-byte characters: every byte starts a character, so the
-// library's byte searches find the backslashes, the cut and the '1'.
-static int scan_single_byte_piece(const char* piece, int result)
+// Whether a '1' starts a character after the word at at and before the
+// piece ends: at the piece's run of characters, its newline, a '%', a NUL
+// or the end of the text.
+bool one_follows(const char* at, const char* piece_end)
 {
-    bool pdf_word_tested = false;
-    for (const char* p = piece; (p = strpbrk(p, "%\\")) != NULL && *p != '%'; ++p) {
-        result |= directive_bits_at(p);
-        if (!pdf_word_tested && pdf_output_word_at(p)) {
-            // Only the first \pdfoutput of the piece is tested, up to the cut.
-            pdf_word_tested = true;
-            const char* rest = p + PDF_OUTPUT_LENGTH;
-            const char* one = strpbrk(rest, "%1");
-            if (one != NULL && *one == '1')
-                result |= NEED_PDF;
+    for (const char* p = at; p < piece_end;) {
+        const char c = *p;
+        if (c == '%' || c == '\0' || c == '\n' || c == TEXT_END_MARK)
+            return false;
+        if (c == '1')
+            return true;
+        if (mb_is_lead((unsigned char)c)) {
+            // The second byte of a lead byte at the piece's end, or a
+            // newline, NUL or end of text after it, ends the piece.
+            const char next = p + 1 < piece_end ? p[1] : '\0';
+            if (next == '\0' || next == '\n' || next == TEXT_END_MARK)
+                return false;
+            p += 2;
+        } else {
+            ++p;
+        }
+    }
+    return false;
+}
+
+bool word_at(const char* at, const char* word, size_t length)
+{
+    return at[1] == word[1] && memcmp(at, word, length) == 0;
+}
+
+}  // namespace
+
+int scan_directive_text(plat_text_file file, size_t block)
+{
+    text_window window;
+    text_window_open(&window, file, block);
+    int result = 0;
+    int64_t pdf_piece = -1;   // the piece whose first \pdfoutput was looked at
+    while (text_window_next(&window)) {
+        for (const char* at = next_candidate(window.begin, window.end); at != NULL;
+             at = next_candidate(at + 1, window.end)) {
+            if (*at == TEXT_END_MARK)
+                return result;
+            int bits = 0;
+            for (int i = 0; i < DIRECTIVE_COUNT; ++i) {
+                if (word_at(at, DIRECTIVE_WORDS[i], strlen(DIRECTIVE_WORDS[i])))
+                    bits = i + 1;
+            }
+            const bool pdf = word_at(at, PDF_OUTPUT_WORD, PDF_OUTPUT_LENGTH);
+            if (bits == 0 && !pdf)
+                continue;
+            const char* piece = text_window_piece_start(&window, at, SOURCE_PIECE);
+            const char* piece_end = piece + SOURCE_PIECE;
+            if (!starts_character_before_cut(piece, at))
+                continue;
+            if (bits != 0 && at + strlen(DIRECTIVE_WORDS[bits - 1]) <= piece_end)
+                result |= bits;
+            const int64_t position = window.offset + (piece - window.data);
+            if (pdf && position != pdf_piece && at + PDF_OUTPUT_LENGTH <= piece_end) {
+                pdf_piece = position;
+                // The word holds no '1', so the walk may start at its start.
+                if (one_follows(at, piece_end))
+                    result |= NEED_PDF;
+            }
+            if (result == SCAN_ALL_FOUND)
+                return result;
         }
     }
     return result;
-}
-
-// A piece that may hold double-byte characters, walked character by
-// character so that no match ever starts at a second byte.
-static int scan_double_byte_piece(const char* piece, int result,
-                                  const unsigned char classes[256])
-{
-    // The word holds no '1', so any '1' after its start lies after it.
-    bool pdf_word_seen = false;
-    const char* p = piece;
-    for (;;) {
-        while (classes[(unsigned char)*p] == BYTE_PLAIN)
-            ++p;
-        if (classes[(unsigned char)*p] == BYTE_LEAD) {
-            // A lead byte at the end of the piece stands alone.
-            p += p[1] != '\0' ? 2 : 1;
-            continue;
-        }
-        switch (*p) {
-        case '\0':
-        case '%':
-            return result;
-        case '1':
-            if (pdf_word_seen)
-                result |= NEED_PDF;
-            break;
-        default:   // a backslash
-            result |= directive_bits_at(p);
-            if (!pdf_word_seen)
-                pdf_word_seen = pdf_output_word_at(p);
-            break;
-        }
-        ++p;
-    }
-}
-
-// Whether a piece holds a byte above 0x7F, tested eight bytes at a time.
-static bool has_high_byte(const char* piece, size_t length)
-{
-    const uint64_t high_bits = 0x8080808080808080ULL;
-    uint64_t any = 0;
-    size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        memcpy(&word, piece + i, sizeof word);
-        any |= word;
-    }
-    for (; i < length; ++i)
-        any |= (unsigned char)piece[i];
-    return (any & high_bits) != 0;
-}
-
-// Examines one piece and returns result with the bits it shows. The lead
-// bytes of the double-byte code pages all lie above 0x7F, so only a piece
-// with such a byte needs the character walk.
-static int scan_piece(const char* piece, int result, const scan_tables* tables)
-{
-    const bool walk = tables->lead_floor < 0x80 ||
-                      (tables->lead_floor < 256 && has_high_byte(piece, strlen(piece)));
-    if (walk)
-        return scan_double_byte_piece(piece, result, tables->classes);
-    return scan_single_byte_piece(piece, result);
 }
 
 int scan_directives(const char* source)
@@ -159,15 +169,7 @@ int scan_directives(const char* source)
     plat_text_file file;
     if (plat_text_open(source, &file) != PLAT_OK)
         return NEEDAPPS_FAILED;
-    scan_tables tables;
-    load_tables(&tables);
-    // One piece is at most TEXT_SIZE - 1 characters; a longer line comes
-    // in several pieces, each examined on its own, so a word split across
-    // two pieces is not seen.
-    char piece[TEXT_SIZE];
-    int result = 0;
-    while (result != SCAN_ALL_FOUND && plat_text_gets(file, piece, TEXT_SIZE))
-        result = scan_piece(piece, result, &tables);
+    const int result = scan_directive_text(file, WINDOW_BLOCK);
     plat_text_close(file);
     return result;
 }

@@ -159,6 +159,14 @@ int plat_text_open(const char* path, plat_text_file* file);
 // fgets: at most size - 1 bytes up to and including the next newline,
 // zero-terminated. Returns 0 at the end of the file or on a read error.
 int plat_text_gets(plat_text_file file, char* buffer, int size);
+// fread: the next bytes of the file in one large block, at most size of
+// them; 0 at the end of the file or on a read error. For a reader that
+// applies the text-mode rules itself, and never mixed with plat_text_gets
+// on one file: a backend may hand out the bytes as they are stored or as
+// text mode reads them, so the reader must come to the same result either
+// way (a Ctrl-Z ends the text, and a CR before an LF belongs to the
+// newline).
+int plat_text_read(plat_text_file file, char* buffer, int size);
 void plat_text_close(plat_text_file file);
 
 // ---------------------------------------------------------------- processes

@@ -1,6 +1,7 @@
 // ravick: runs a TeX engine on a source file, preferring the format's own
-// program, with TEXEDIT pointing at tavlet, and records the verdict of the
-// engine's log as return_virtex; the exit code is the same value.
+// program, with TEXEDIT and MIKTEX_EDITOR pointing at tavlet, and records
+// the verdict of the engine's log as return_virtex; the exit code is the
+// same value.
 #include "command_line.h"
 #include "engine_args.h"
 #include "engine_run.h"
@@ -52,10 +53,10 @@ int main(int argc, char** argv)
     if (message != MSG_NONE)
         return fail(program, message);
 
-    char assignment[TEXT_SIZE];
-    message = build_texedit(assignment);
+    char assignments[EDIT_HOOK_COUNT][TEXT_SIZE];
+    message = build_edit_hooks(assignments);
     if (message == MSG_NONE)
-        message = run_engine(assignment, args.entry, source.name);
+        message = run_engine(assignments, args.entry, source.name);
     if (message != MSG_NONE)
         return fail(program, message);
 

@@ -147,6 +147,19 @@ int plat_text_gets(plat_text_file file, char* buffer, int size)
     return used > 0;
 }
 
+// The stored bytes: the reader that asks for them applies the text-mode
+// rules itself, which spares a pass over every byte.
+int plat_text_read(plat_text_file file, char* buffer, int size)
+{
+    if (size <= 0)
+        return 0;
+    ssize_t n;
+    do {
+        n = read(file->fd, buffer, (size_t)size);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? (int)n : 0;
+}
+
 void plat_text_close(plat_text_file file)
 {
     if (file == NULL)

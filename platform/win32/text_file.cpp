@@ -37,6 +37,15 @@ int plat_text_gets(plat_text_file file, char* buffer, int size)
     return 1;
 }
 
+// The run-time's text mode has already dropped the CR of each CR LF and
+// stopped at a Ctrl-Z.
+int plat_text_read(plat_text_file file, char* buffer, int size)
+{
+    if (size <= 0 || file == NULL)
+        return 0;
+    return (int)fread(buffer, 1, (size_t)size, (FILE*)file);
+}
+
 void plat_text_close(plat_text_file file)
 {
     if (file != NULL)

@@ -1,63 +1,54 @@
 // The log verdict over arbitrary log bytes against a reference: the log as
 // text mode reads it, cut into pieces of at most 258 characters that end
-// after a newline, each searched for the verdict texts in table order.
+// after a newline, each searched for the verdict texts in table order. The
+// block search runs once as the program runs it and once in small blocks
+// that the input chooses, so the texts meet the blocks' edges; inputs of
+// one kind spell out whole verdict texts and long runs through single
+// bytes, so the texts meet the pieces' edges as well.
 #include <string.h>
 
 #include <string>
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
+#include "log_search.h"
+#include "piece_rules.h"
 #include "platform.h"
 #include "source_name.h"
 
 static plat_code_page_info info;
 
-static const struct {
-    int code;
-    const char* text;
-} REFERENCE_TABLE[] = {
-    {2, "? e"},
-    {4, "? x"},
-    {4, "! Emergency stop."},
-    {4, "No pages of output."},
-    {1, "LaTeX Warning: Label(s) may have changed."},
+static const char* const VERDICT_TEXTS[] = {
+    "? e", "? x", "! Emergency stop.", "No pages of output.",
+    "LaTeX Warning: Label(s) may have changed.",
 };
 
-static bool found_at_character(const std::string& piece, const char* text)
+// Bytes 0xF8 to 0xFC stand for the verdict texts, 0xFD for a run of 200
+// letters, 0xFE for CR LF; all others stand for themselves.
+static std::string spelled_out(const uint8_t* data, size_t size)
 {
-    size_t len = strlen(text);
-    for (size_t i = 0; i < piece.size(); ++i) {
-        if (piece.compare(i, len, text) == 0)
-            return true;
-        if (info.lead[(unsigned char)piece[i]] && i + 1 < piece.size())
-            ++i;
+    std::string log;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = data[i];
+        if (byte >= 0xF8 && byte <= 0xFC)
+            log += VERDICT_TEXTS[byte - 0xF8];
+        else if (byte == 0xFD)
+            log.append(200, 'a');
+        else if (byte == 0xFE)
+            log += "\r\n";
+        else
+            log.push_back((char)byte);
     }
-    return false;
+    return log;
 }
 
-static int reference_verdict(const uint8_t* data, size_t size)
+static int verdict_in_blocks(const char* path, size_t block)
 {
-    std::string text;
-    for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
-        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-            continue;
-        text.push_back((char)data[i]);
-    }
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = pos;
-        while (end < text.size() && end - pos < 258) {
-            if (text[end++] == '\n')
-                break;
-        }
-        std::string piece = text.substr(pos, end - pos);
-        piece.erase(strnlen(piece.c_str(), piece.size()));
-        for (const auto& entry : REFERENCE_TABLE)
-            if (found_at_character(piece, entry.text))
-                return entry.code;
-        pos = end;
-    }
-    return 0;
+    plat_text_file file;
+    FUZZ_CHECK(plat_text_open(path, &file) == PLAT_OK);
+    int verdict = search_log(file, block);
+    plat_text_close(file);
+    return verdict;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -67,6 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         plat_code_page(&info);
         ready = true;
     }
+    std::string spelled;
+    if (size > 2 && (data[0] & 2)) {
+        // A block size of 1 to 512 bytes, then the log spelled out.
+        size_t block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
+        spelled = spelled_out(data + 2, size - 2);
+        // A block of a few bytes costs a read for every byte: long texts
+        // take larger ones, which still leaves their edges anywhere.
+        if (spelled.size() > 2048)
+            block += 64;
+        const uint8_t* log = (const uint8_t*)spelled.data();
+        const char* path = fuzz_write_file("fz.log", log, spelled.size());
+        FUZZ_CHECK(verdict_in_blocks(path, block) == rules_log_verdict(log, spelled.size(), info.lead));
+        data = log;
+        size = spelled.size();
+    } else if (size > 1) {
+        const char* path = fuzz_write_file("fz.log", data, size);
+        FUZZ_CHECK(verdict_in_blocks(path, 1 + data[1]) == rules_log_verdict(data, size, info.lead));
+    }
     // Odd inputs name the source with two dots, so the log is found under
     // the second name (cut at the first dot) after the first is missing.
     bool second_name = size > 0 && (data[0] & 1);
@@ -74,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string source = std::string(fuzz_scratch_dir()) + (second_name ? "fz.x.tex" : "fz.tex");
     source_name record;
     FUZZ_CHECK(build_source_name(&record, source.c_str()));
-    FUZZ_CHECK(log_verdict(&record) == reference_verdict(data, size));
+    FUZZ_CHECK(log_verdict(&record) == rules_log_verdict(data, size, info.lead));
     return 0;
 }

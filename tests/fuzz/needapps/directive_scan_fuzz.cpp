@@ -1,7 +1,11 @@
 // The directive scan over arbitrary source bytes against a reference: the
 // file as text mode reads it, cut into pieces of at most 259 characters that
 // end after a newline, each piece cut at a NUL and at its first '%', and
-// searched for the words at character starts only.
+// searched for the words at character starts only. The block search runs
+// once as the program runs it and once in small blocks that the input
+// chooses, so the words meet the blocks' edges; inputs of one kind spell out
+// whole words and long runs through single bytes, so the words meet the
+// pieces' edges as well.
 #include <string.h>
 
 #include <string>
@@ -11,72 +15,39 @@
 #include "fuzz_file.h"
 #include "mbtext.h"
 #include "needapps_codes.h"
+#include "piece_rules.h"
 #include "platform.h"
 
 static plat_code_page_info info;
 
-// Where each character of the piece starts; a lead byte as the last byte of
-// the piece is a character of its own.
-static std::string character_starts(const std::string& piece)
+// Bytes 0xF8 to 0xFA stand for the three words, 0xFB for "=1", 0xFC for
+// "\%", 0xFD for a run of 200 letters, 0xFE for CR LF; all others stand
+// for themselves.
+static std::string spelled_out(const uint8_t* data, size_t size)
 {
-    std::string starts(piece.size(), 0);
-    for (size_t i = 0; i < piece.size(); ++i) {
-        starts[i] = 1;
-        if (info.lead[(unsigned char)piece[i]] && i + 1 < piece.size())
-            ++i;
-    }
-    return starts;
-}
-
-static size_t find_at_start(const std::string& piece, const std::string& starts,
-                            const std::string& word, size_t from)
-{
-    for (size_t i = from; i < piece.size(); ++i)
-        if (starts[i] && piece.compare(i, word.size(), word) == 0)
-            return i;
-    return std::string::npos;
-}
-
-static int reference_piece(std::string piece)
-{
-    piece.erase(strnlen(piece.c_str(), piece.size()));
-    std::string starts = character_starts(piece);
-    size_t percent = find_at_start(piece, starts, "%", 0);
-    if (percent == 0)
-        return 0;
-    if (percent != std::string::npos) {
-        piece.erase(percent);
-        starts.erase(percent);
-    }
-    int bits = 0;
-    if (find_at_start(piece, starts, "\\bibliography", 0) != std::string::npos)
-        bits |= NEED_BIBLIOGRAPHY;
-    if (find_at_start(piece, starts, "\\makeindex", 0) != std::string::npos)
-        bits |= NEED_INDEX;
-    size_t pdf = find_at_start(piece, starts, "\\pdfoutput", 0);
-    if (pdf != std::string::npos && find_at_start(piece, starts, "1", pdf + 10) != std::string::npos)
-        bits |= NEED_PDF;
-    return bits;
-}
-
-static int reference_scan(const uint8_t* data, size_t size)
-{
+    static const char* const WORDS[] = {"\\bibliography", "\\makeindex", "\\pdfoutput",
+                                        "=1", "\\%"};
     std::string text;
-    for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
-        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-            continue;
-        text.push_back((char)data[i]);
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = data[i];
+        if (byte >= 0xF8 && byte <= 0xFC)
+            text += WORDS[byte - 0xF8];
+        else if (byte == 0xFD)
+            text.append(200, 'a');
+        else if (byte == 0xFE)
+            text += "\r\n";
+        else
+            text.push_back((char)byte);
     }
-    int bits = 0;
-    for (size_t pos = 0; pos < text.size() && bits != SCAN_ALL_FOUND;) {
-        size_t end = pos;
-        while (end < text.size() && end - pos < TEXT_SIZE - 1) {
-            if (text[end++] == '\n')
-                break;
-        }
-        bits |= reference_piece(text.substr(pos, end - pos));
-        pos = end;
-    }
+    return text;
+}
+
+static int scan_in_blocks(const char* path, size_t block)
+{
+    plat_text_file file;
+    FUZZ_CHECK(plat_text_open(path, &file) == PLAT_OK);
+    int bits = scan_directive_text(file, block);
+    plat_text_close(file);
     return bits;
 }
 
@@ -87,7 +58,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         plat_code_page(&info);
         ready = true;
     }
+    std::string spelled;
+    if (size > 2 && (data[0] & 2)) {
+        // A block size of 1 to 512 bytes, then the source spelled out.
+        size_t block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
+        spelled = spelled_out(data + 2, size - 2);
+        // A block of a few bytes costs a read for every byte: long texts
+        // take larger ones, which still leaves their edges anywhere.
+        if (spelled.size() > 2048)
+            block += 64;
+        const uint8_t* text = (const uint8_t*)spelled.data();
+        const char* path = fuzz_write_file("fz.tex", text, spelled.size());
+        FUZZ_CHECK(scan_in_blocks(path, block) == rules_directive_scan(text, spelled.size(), info.lead));
+        data = text;
+        size = spelled.size();
+    } else if (size > 1) {
+        const char* path = fuzz_write_file("fz.tex", data, size);
+        FUZZ_CHECK(scan_in_blocks(path, 1 + data[1]) == rules_directive_scan(data, size, info.lead));
+    }
     const char* source = fuzz_write_file("fz.tex", data, size);
-    FUZZ_CHECK(scan_directives(source) == reference_scan(data, size));
+    FUZZ_CHECK(scan_directives(source) == rules_directive_scan(data, size, info.lead));
     return 0;
 }
