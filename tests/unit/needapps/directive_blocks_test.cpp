@@ -7,10 +7,10 @@
 #include "../edge_texts.h"
 #include "directive_scan.h"
 #include "platform.h"
-#include "scratch_dir.h"
+#include "../posix_test_dir.h"
 #include "text_window.h"
 
-class DirectiveBlocks : public ScratchDir {};
+class DirectiveBlocks : public PosixTempDir {};
 
 TEST_F(DirectiveBlocks, BlockSearchReadsAsThePlainRules)
 {
