@@ -47,6 +47,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" ""
 Var MacroDirWritten
 
 !define MUI_PAGE_CUSTOMFUNCTION_PRE SkipDirectoryWhenMacroDirSet
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE RefuseUnusableFolder
 !define MUI_DIRECTORYPAGE_TEXT_TOP "$(DirectoryText)"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -57,6 +58,36 @@ Var MacroDirWritten
 
 LangString DirectoryText ${LANG_ENGLISH} "Choose the macro directory for the TeX macros of the editor. The programs go into it, tavlet.exe into its tools folder, and the folder is recorded as MacroDir."
 LangString DirectoryText ${LANG_JAPANESE} "エディタの TeX マクロのマクロディレクトリを選んでください。プログラムはそこに、tavlet.exe はその tools フォルダに入り、フォルダは MacroDir として記録されます。"
+
+LangString FolderTooLong ${LANG_ENGLISH} "The folder name is too long for the programs: they find dyndata.ini through MacroDir, which may have at most 247 characters.$\r$\n$INSTDIR"
+LangString FolderTooLong ${LANG_JAPANESE} "フォルダ名が長すぎます。プログラムは MacroDir から dyndata.ini を探すため、MacroDir は 247 文字 (バイト) までです。$\r$\n$INSTDIR"
+LangString FolderNotAnsi ${LANG_ENGLISH} "The folder name holds characters that the programs cannot read in this system's code page. Choose another folder.$\r$\n$INSTDIR"
+LangString FolderNotAnsi ${LANG_JAPANESE} "フォルダ名に、このシステムのコードページでプログラムが読めない文字が含まれています。別のフォルダを選んでください。$\r$\n$INSTDIR"
+
+; The programs read MacroDir as text of the active code page, at most 247
+; bytes so that "\dyndata.ini" still fits in 260. Sets $R0 to the message
+; that refuses $INSTDIR, or to "" when the folder will do.
+Function CheckFolderName
+  StrCpy $R0 ""
+  ; Bytes of $INSTDIR in the active code page (with the terminator), and
+  ; whether a character had no counterpart there. A code page that cannot
+  ; report the latter (UTF-8) makes the call fail: then nothing is refused.
+  System::Call 'kernel32::WideCharToMultiByte(i 0, i 0, w "$INSTDIR", i -1, p 0, i 0, p 0, *i 0 r1) i .r0'
+  ${If} $0 > 248
+    StrCpy $R0 "$(FolderTooLong)"
+  ${ElseIf} $0 > 0
+  ${AndIf} $1 != 0
+    StrCpy $R0 "$(FolderNotAnsi)"
+  ${EndIf}
+FunctionEnd
+
+Function RefuseUnusableFolder
+  Call CheckFolderName
+  ${If} $R0 != ""
+    MessageBox MB_OK|MB_ICONSTOP "$R0"
+    Abort
+  ${EndIf}
+FunctionEnd
 
 Function .onInit
   StrCpy $MacroDirWritten "1"
@@ -84,6 +115,12 @@ Function SkipDirectoryWhenMacroDirSet
 FunctionEnd
 
 Section "Quillbay" SectionPrograms
+  ; Silent installs and a MacroDir set beforehand pass no directory page.
+  Call CheckFolderName
+  ${If} $R0 != ""
+    MessageBox MB_OK|MB_ICONSTOP "$R0" /SD IDOK
+    Abort
+  ${EndIf}
   SetOutPath "$INSTDIR"
   File "${STAGE}\ravick.exe"
   File "${STAGE}\logverdict.exe"
