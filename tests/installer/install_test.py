@@ -10,7 +10,7 @@ package's registry keys, with MacroDir unset, and given a format menu key.
 Then, in the Japanese locale (code page 932):
 
   1. a silent install (/S /D=) into a scratch folder whose name holds
-     double-byte characters and a blank, beside a file of the macro package;
+     double-byte characters, beside a file of the macro package;
   2. checks: the installed files, MacroDir and the uninstall entry;
   3. the installed tavlet.exe records an error position in dyndata.ini,
      which it finds through MacroDir;
@@ -43,9 +43,10 @@ PRODUCT_KEY = r"Software\Corve_Macro\Quillbay"
 CONFIG_KEY = PRODUCT_KEY + r"\MacroConfig"
 MENU_KEY = PRODUCT_KEY + r"\FormatMenu\WinTeX"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbay"
-# Scratch macro directory: a blank and the code page 932 characters whose
-# second byte is a backslash.
-FOLDER = "qb test 表ソ能"
+# Scratch macro directory with code page 932 characters whose second byte
+# is a backslash. No blank: Wine would quote the argument /D=..., and the
+# installer takes /D= only unquoted.
+FOLDER = "qbtest表ソ能"
 PROGRAMS = ["ravick.exe", "logverdict.exe", "needapps.exe", "fmtmenu.exe",
             "pathforms.exe", "regpurge.exe", r"tools\tavlet.exe"]
 INSTALLED = PROGRAMS + ["README.en.txt", "README.ja.txt", "quillbay-uninstall.exe"]
