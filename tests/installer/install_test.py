@@ -154,11 +154,15 @@ def reset_registry(path):
 # --- the test ----------------------------------------------------------------
 
 def make_prefix(prefix):
-    if (prefix / "user.reg").exists():
+    made = prefix / "drive_c" / "windows" / "system32" / "kernel32.dll"
+    if made.exists():
         return True
     print(f"      making a 32-bit Wine prefix in {prefix} (a few minutes)", flush=True)
+    # On a busy machine the first wine process can give up waiting for the
+    # prefix ("could not load kernel32.dll") while wineboot goes on filling
+    # it; run() waits for wineboot too, so the files decide, not the exit code.
     run(["wineboot", "-i"], prefix, "wineboot")
-    return (prefix / "user.reg").exists()
+    return made.exists()
 
 
 def main():
