@@ -1,5 +1,10 @@
 # Shared build settings for every target of the tree.
 
+if(WIN32)
+  enable_language(RC)
+  include(${CMAKE_CURRENT_LIST_DIR}/windows/resources.cmake)
+endif()
+
 # Warnings for our own code.
 function(quillbay_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -15,6 +20,7 @@ function(quillbay_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quillbay_platform)
   if(WIN32)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    quillbay_windows_resources(${name})
     if(ARG_WINDOWS)
       target_link_options(${name} PRIVATE -mwindows)
     else()

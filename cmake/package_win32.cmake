@@ -1,11 +1,14 @@
 # Packs the 32-bit Windows build into quillbay-<version>-win32.zip: the
 # seven programs laid out as they go into the macro directory (tavlet.exe in
-# its tools folder) and a short install note.
+# its tools folder) and the README for Windows users in English and
+# Japanese.
 #
-#   cmake -DBUILD_DIR=<i686 build dir> [-DOUTPUT_DIR=<dir>] -P cmake/package_win32.cmake
+#   cmake -DBUILD_DIR=<i686 build dir> [-DOUTPUT_DIR=<dir>] [-DNO_BUILD=ON] -P cmake/package_win32.cmake
 #
-# The build directory is brought up to date first. OUTPUT_DIR defaults to
-# BUILD_DIR.
+# The build directory is brought up to date first, unless NO_BUILD is set
+# (the installer target, which runs inside that build). OUTPUT_DIR defaults
+# to BUILD_DIR. The staged folder, BUILD_DIR/package/quillbay-<version>-win32,
+# is what the installer packs.
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT BUILD_DIR)
@@ -33,9 +36,11 @@ if(NOT processor_line MATCHES "i686")
   message(FATAL_ERROR "${BUILD_DIR} is not the i686 build (${processor_line})")
 endif()
 
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" -j2 RESULT_VARIABLE build_result)
-if(NOT build_result EQUAL 0)
-  message(FATAL_ERROR "building ${BUILD_DIR} failed")
+if(NOT NO_BUILD)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" -j2 RESULT_VARIABLE build_result)
+  if(NOT build_result EQUAL 0)
+    message(FATAL_ERROR "building ${BUILD_DIR} failed")
+  endif()
 endif()
 
 set(package_name "quillbay-${version}-win32")
@@ -66,18 +71,14 @@ if(strip)
   endif()
 endif()
 
-file(WRITE "${stage}/INSTALL.txt"
-"Quillbay ${version} for 32-bit Windows\r
-\r
-1. Copy ravick.exe, logverdict.exe, needapps.exe, fmtmenu.exe, pathforms.exe\r
-   and regpurge.exe into the macro directory of the editor's TeX macros\r
-   (the folder named by MacroDir in HKEY_CURRENT_USER\\Software\\Corve_Macro\\\r
-   Quillbay\\MacroConfig).\r
-2. Copy tools\\tavlet.exe into the tools folder of that macro directory; the\r
-   TeX engine starts it from there when you choose to edit an error.\r
-\r
-The programs need no DLL of their own and no installer.\r
-")
+# The README files are UTF-8 with a byte-order mark in the source tree; they
+# get Windows line ends, so that every Notepad since Windows XP shows them
+# right, the Japanese one also on a system whose code page is 932.
+set(VERSION "${version}")
+foreach(language en ja)
+  configure_file("${source_dir}/installer/README.${language}.txt.in" "${stage}/README.${language}.txt"
+                 @ONLY NEWLINE_STYLE CRLF)
+endforeach()
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(zip "${OUTPUT_DIR}/${package_name}.zip")

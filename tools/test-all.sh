@@ -58,6 +58,8 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
         echo "==> packing the 32-bit release"
         cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake" ||
             fail win32-package
+        # The installer, the PE resources of the zip, install/uninstall under 32-bit Wine.
+        "$source_dir/tests/installer/run.sh" "$build_root/win32" || fail win32-installer
     else
         fail win32-build
     fi
