@@ -6,13 +6,15 @@
 # command run there. A full package install over the network, so it takes
 # long: run it when the install list changes, not in every CI run.
 #
-#   tools/fresh-machine-check.sh [WORK]    WORK: where the system is made
-#                                           (default /var/tmp/quillbay-fresh)
+#   tools/fresh-machine-check.sh [WORK [STEPS]]
+#       WORK: where the system is made (default /var/tmp/quillbay-fresh)
+#       STEPS: "demo test" (default), or one of them alone
 #
 # Needs root and debootstrap. The logs are WORK/demo.log and WORK/test.log.
 set -eu
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-/var/tmp/quillbay-fresh}
+steps=${2:-demo test}
 cache=$work/bookworm-minbase.tar
 root=$work/root
 
@@ -66,17 +68,24 @@ run_inside() { # log, command
 }
 
 status=0
-echo "==> tools/demo-tex.sh (log: $work/demo.log)"
-if run_inside "$work/demo.log" "tools/demo-tex.sh"; then
-    grep 'exit code' "$work/demo.log" || true
-else
-    echo "demo-tex.sh failed:"; tail -n 30 "$work/demo.log"; status=1
-fi
-echo "==> CI=true tools/test-all.sh (log: $work/test.log)"
-if run_inside "$work/test.log" "CI=true tools/test-all.sh"; then
-    tail -n 5 "$work/test.log"
-else
-    echo "test-all.sh failed:"; tail -n 40 "$work/test.log"; status=1
-fi
-[ "$status" = 0 ] && echo "fresh-machine-check: both commands passed on a fresh bookworm system"
+for step in $steps; do
+    case $step in
+    demo)
+        echo "==> tools/demo-tex.sh (log: $work/demo.log)"
+        if run_inside "$work/demo.log" "tools/demo-tex.sh"; then
+            grep 'exit code' "$work/demo.log" || true
+        else
+            echo "demo-tex.sh failed:"; tail -n 30 "$work/demo.log"; status=1
+        fi ;;
+    test)
+        echo "==> CI=true tools/test-all.sh (log: $work/test.log)"
+        if run_inside "$work/test.log" "CI=true tools/test-all.sh"; then
+            tail -n 5 "$work/test.log"
+        else
+            echo "test-all.sh failed:"; tail -n 40 "$work/test.log"; status=1
+        fi ;;
+    *) echo "fresh-machine-check: unknown step $step" >&2; exit 2 ;;
+    esac
+done
+[ "$status" = 0 ] && echo "fresh-machine-check: $steps passed on a fresh bookworm system"
 exit "$status"
