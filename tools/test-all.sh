@@ -3,8 +3,10 @@
 # tests and scenarios on the posix backend), the same under AddressSanitizer
 # and UndefinedBehaviorSanitizer, short runs of the fuzz targets (with clang),
 # the Windows x86_64 build (the scenarios under Wine) and the Windows i686
-# build (built and packed into the release zip). Installs nothing. Exits
-# non-zero when any build or test fails.
+# build (packed into the release zip, whose programs then run the smoke
+# scenarios under Wine's 32-bit loader). Installs nothing; lets i386 code run
+# through tools/enable-i386.sh when it cannot. Exits non-zero when any build
+# or test fails.
 #
 #   tools/test-all.sh            build trees in build/ of the source tree
 #   QUILLBAY_BUILD_ROOT=/some/dir tools/test-all.sh
@@ -49,12 +51,16 @@ else
     $in_ci && fail win64-toolchain
 fi
 
+win32=false
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
     if configure_and_build win32 -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-w64-mingw32.cmake"; then
         echo "==> packing the 32-bit release"
-        cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake" ||
+        if cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake"; then
+            win32=true
+        else
             fail win32-package
+        fi
     else
         fail win32-build
     fi
@@ -90,6 +96,17 @@ if $win64; then
     ctest --test-dir "$build_root/win64" --output-on-failure -j "$jobs" || fail win64-tests
     # Which code pages the Wine runs had: 932 in the Japanese locale.
     grep -h "active code page" "$build_root/win64/Testing/Temporary/LastTest.log" | sort -u
+fi
+
+# The shipped build: the smoke cases from its release zip, under qemu-i386.
+if $win32; then
+    echo "==> smoke scenarios of the 32-bit release under Wine"
+    if "$source_dir/tools/enable-i386.sh"; then
+        ctest --test-dir "$build_root/win32" --output-on-failure || fail win32-tests
+    else
+        note "32-bit smoke scenarios skipped: i386 code cannot run here"
+        $in_ci && fail win32-i386
+    fi
 fi
 
 if [ -n "$notes" ]; then
