@@ -752,6 +752,8 @@ def main():
     parser.add_argument("--verbose", action="store_true", help="list passing cases too")
     parser.add_argument("files", nargs="+")
     options = parser.parse_args()
+    # Each line as it comes, also into a pipe: a wine32 run takes minutes.
+    sys.stdout.reconfigure(line_buffering=True)
 
     if options.backend == "wine32":
         options.smoke = True
