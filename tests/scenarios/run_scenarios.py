@@ -262,8 +262,10 @@ class Backend:
         if self.release_zip:
             env["WINEARCH"] = "win32"
         env["WINEDEBUG"] = "-all"
-        # No Mono or Gecko installer prompts while the prefix is made.
-        env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        # No Mono or Gecko installer prompts while the prefix is made, and
+        # no menu entries: one process start fewer (most of a minute with
+        # wine32).
+        env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         return env
