@@ -235,6 +235,13 @@ class Backend:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            check=False)
             self.registry_clean = True
+        # A persistent wineserver keeps the session's own processes
+        # (services, explorer, ...) from one program to the next; asking a
+        # running server for it changes nothing, so a server left running
+        # (say, by the prefix set-up) is ended first.
+        subprocess.run([self.wineserver(), "-k"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=False)
         subprocess.run([self.wineserver(), "-p"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=False)
