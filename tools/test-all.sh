@@ -3,9 +3,12 @@
 # tests and scenarios on the posix backend), the same under AddressSanitizer
 # and UndefinedBehaviorSanitizer, short runs of the fuzz targets (with clang),
 # the Windows x86_64 build (the scenarios under Wine) and the Windows i686
-# build (built and packed into the release zip). First installs the Debian
-# packages that are missing (tools/install-deps.sh). Exits non-zero when any
-# build or test fails.
+# build (packed into the release zip, whose programs then run the smoke
+# scenarios under Wine's 32-bit loader, and into the installer, which is
+# installed and removed there). First installs the Debian packages that are
+# missing (tools/install-deps.sh) and lets i386 code run through
+# tools/enable-i386.sh when it cannot. Exits non-zero when any build or test
+# fails.
 #
 #   tools/test-all.sh            build trees in build/ of the source tree
 #   QUILLBAY_BUILD_ROOT=/some/dir tools/test-all.sh
@@ -52,14 +55,49 @@ else
     $in_ci && fail win64-toolchain
 fi
 
+# The shipped build runs under Wine's 32-bit loader through qemu-i386, one
+# emulated core each: its smoke scenarios (from the release zip) and the
+# installer's install and uninstall go on in the background, beside the
+# other trees, and their logs are shown at the end.
+background=""
+start_32bit_jobs() {
+    if ! "$source_dir/tools/enable-i386.sh"; then
+        note "32-bit smoke scenarios and installer test skipped: i386 code cannot run here"
+        $in_ci && fail win32-i386
+        return
+    fi
+    echo "==> in the background: smoke scenarios and installer of the 32-bit release"
+    rm -f "$build_root"/win32-*.status
+    (ctest --test-dir "$build_root/win32" --output-on-failure >"$build_root/win32-smoke.log" 2>&1
+        echo $? >"$build_root/win32-smoke.status") &
+    background="$background $!"
+    ("$source_dir/tests/installer/run.sh" "$build_root/win32" >"$build_root/win32-installer.log" 2>&1
+        echo $? >"$build_root/win32-installer.status") &
+    background="$background $!"
+}
+finish_32bit_jobs() {
+    [ -n "$background" ] || return 0
+    echo "==> waiting for the 32-bit release's smoke scenarios and installer test"
+    # shellcheck disable=SC2086
+    wait $background
+    for job in smoke installer; do
+        echo "==> 32-bit release: $job ($build_root/win32-$job.log)"
+        cat "$build_root/win32-$job.log"
+        [ "$(cat "$build_root/win32-$job.status" 2>/dev/null)" = 0 ] || fail "win32-$job"
+    done
+}
+
+win32=false
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
     if configure_and_build win32 -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-w64-mingw32.cmake"; then
         echo "==> packing the 32-bit release"
-        cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake" ||
+        if cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake"; then
+            win32=true
+            start_32bit_jobs
+        else
             fail win32-package
-        # The installer, the PE resources of the zip, install/uninstall under 32-bit Wine.
-        "$source_dir/tests/installer/run.sh" "$build_root/win32" || fail win32-installer
+        fi
     else
         fail win32-build
     fi
@@ -96,6 +134,8 @@ if $win64; then
     # Which code pages the Wine runs had: 932 in the Japanese locale.
     grep -h "active code page" "$build_root/win64/Testing/Temporary/LastTest.log" | sort -u
 fi
+
+finish_32bit_jobs
 
 if [ -n "$notes" ]; then
     printf '%s' "$notes"

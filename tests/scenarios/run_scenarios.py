@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the program scenarios of tests/scenarios/*.toml against a build.
 
-    run_scenarios.py --backend native|wine --bin <build>/bin [--filter text]
+    run_scenarios.py --backend native|wine|wine32 --bin <build>/bin
+                     [--zip release.zip] [--smoke] [--filter text]
                      [--keep] [--verbose] files.toml...
 
 Every case gets a fresh case root and a fresh registry, runs one program and
@@ -11,6 +12,12 @@ printed is "N passed, N failed" (with ", N skipped" and ", N todo" when there
 are any); the exit code is 0 only when nothing failed. With --backend wine
 and no Wine installed the run ends with SKIP_EXIT (77), or fails when the
 environment variable CI is "true".
+
+--backend wine32 runs the 32-bit build that ships: the programs unpacked
+from its release zip (--zip), the fixtures (qbreg, fake_engine) from --bin,
+through Wine's 32-bit loader in a 32-bit prefix of its own. A start costs
+most of a minute there (the loader runs under qemu-i386), so it runs only
+the cases marked smoke = true, as --smoke does on any backend.
 """
 
 import argparse
@@ -23,9 +30,14 @@ import sys
 import signal
 import tempfile
 import tomllib
+import zipfile
 
 SKIP_EXIT = 77
 WINE_LOADER = "/usr/lib/wine/wine64"
+WINE_LOADER_32 = "/usr/lib/wine/wine"
+# Programs of the scenarios that are no part of the release: with wine32
+# they come from the build, every other one from the release zip.
+FIXTURES = {"qbreg", "fake_engine"}
 LOCALES = {932: "ja_JP.UTF-8", 1252: "en_US.UTF-8"}
 ENCODINGS = {932: "cp932", 1252: "cp1252"}
 # Keys the runner removes before every case, so each starts from a known
@@ -40,13 +52,16 @@ CASE_KEYS = {
     "name", "codepage", "env", "cwd", "stdin", "registry", "files", "mtimes",
     "copy", "args", "exit", "stdout", "stderr", "files_after",
     "absent_after", "registry_after", "registry_absent", "native", "wine", "fifos",
-    "skip", "todo", "registry_read_only", "registry_links",
+    "skip", "todo", "registry_read_only", "registry_links", "smoke",
 }
 HIVE_FOLDERS = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
 FILE_KEYS = {"program", "case"}
 # A program that does not end within this is stuck, not slow: the guard only
 # keeps a hanging case from stopping the whole suite.
 HANG_GUARD_SECONDS = 120
+# The same for wine32, where one start takes most of a minute and a case may
+# start several programs.
+HANG_GUARD_SECONDS_32 = 900
 # Passed through to every program when set: sanitizer settings of a
 # sanitizer build.
 PASS_THROUGH_ENV = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]
@@ -151,20 +166,50 @@ def show_value(value, encoding):
 class Backend:
     """How programs are started: natively or through Wine."""
 
-    def __init__(self, name, bin_dir):
-        self.name = name
+    def __init__(self, name, bin_dir, release_zip=None):
+        # wine32 is Wine too (its cases take their [case.wine] tables); only
+        # the loader, the prefix and where the programs come from differ.
+        self.name = "wine" if name == "wine32" else name
         self.bin_dir = os.path.abspath(bin_dir)
-        self.exe = ".exe" if name == "wine" else ""
+        self.exe = ".exe" if self.name == "wine" else ""
+        self.release_zip = release_zip
+        self.loader = WINE_LOADER_32 if release_zip else WINE_LOADER
+        self.hang_guard = HANG_GUARD_SECONDS_32 if release_zip else HANG_GUARD_SECONDS
+        self.release = {}
+        self.unpacked = None
         self.prefix = None
         self.lock = None
+        # Whether the shared (Wine) registry is known to hold nothing the
+        # reset removes: so after a case whose check ended with the reset.
+        self.registry_clean = False
+
+    def program_path(self, program):
+        if self.release_zip and program not in FIXTURES:
+            if program not in self.release:
+                raise CaseError("%s.exe is not in %s" % (program, self.release_zip))
+            return self.release[program]
+        return os.path.join(self.bin_dir, program + self.exe)
 
     def command(self, program):
-        path = os.path.join(self.bin_dir, program + self.exe)
-        return [WINE_LOADER, path] if self.name == "wine" else [path]
+        path = self.program_path(program)
+        return [self.loader, path] if self.name == "wine" else [path]
+
+    def unpack_release(self):
+        """The release zip unpacked into a scratch folder: its .exe files by
+        program name, wherever the zip puts them."""
+        self.unpacked = temp_base()
+        with zipfile.ZipFile(self.release_zip) as archive:
+            archive.extractall(self.unpacked)
+        for folder, _, names in os.walk(self.unpacked):
+            for name in names:
+                if name.lower().endswith(".exe"):
+                    self.release[name[:-4].lower()] = os.path.join(folder, name)
 
     def start(self):
         if self.name != "wine":
             return
+        if self.release_zip:
+            self.unpack_release()
         build_dir = os.path.dirname(self.bin_dir)
         self.prefix = os.path.join(build_dir, "wineprefix")
         # One suite at a time per prefix: parallel runs would share (and
@@ -172,11 +217,32 @@ class Backend:
         self.lock = open(self.prefix + ".lock", "w")
         fcntl.flock(self.lock, fcntl.LOCK_EX)
         env = self.wine_env(dict(os.environ))
-        if not os.path.exists(os.path.join(self.prefix, "system.reg")):
+        # A prefix is made once the system folder has its libraries: the
+        # registry files come first, so an interrupted set-up leaves them.
+        made = os.path.join(self.prefix, "drive_c", "windows", "system32", "kernel32.dll")
+        if not os.path.exists(made):
+            if os.path.exists(self.prefix):
+                print("removing the unfinished Wine prefix %s" % self.prefix, flush=True)
+                subprocess.run([self.wineserver(), "-k"], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               check=False)
+                shutil.rmtree(self.prefix)
             print("creating the Wine prefix %s" % self.prefix, flush=True)
-            subprocess.run([WINE_LOADER, "wineboot.exe", "--init"], env=env,
+            subprocess.run([self.loader, "wineboot.exe", "--init"], env=env,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                            check=False)
+            # wineboot may return while its helpers still set the prefix up.
+            subprocess.run([self.wineserver(), "-w"], env=env,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                           check=False)
+            self.registry_clean = True
+        # A persistent wineserver keeps the session's own processes
+        # (services, explorer, ...) from one program to the next; asking a
+        # running server for it changes nothing, so a server left running
+        # (say, by the prefix set-up) is ended first.
+        subprocess.run([self.wineserver(), "-k"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=False)
         subprocess.run([self.wineserver(), "-p"], env=env,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=False)
@@ -189,6 +255,8 @@ class Backend:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=False)
         self.lock.close()
+        if self.unpacked:
+            shutil.rmtree(self.unpacked, ignore_errors=True)
 
     @staticmethod
     def wineserver():
@@ -199,9 +267,13 @@ class Backend:
 
     def wine_env(self, env):
         env["WINEPREFIX"] = self.prefix
+        if self.release_zip:
+            env["WINEARCH"] = "win32"
         env["WINEDEBUG"] = "-all"
-        # No Mono or Gecko installer prompts while the prefix is made.
-        env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        # No Mono or Gecko installer prompts while the prefix is made, and
+        # no menu entries: one process start fewer (most of a minute with
+        # wine32).
+        env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
         return env
@@ -326,7 +398,7 @@ class Case:
         for name, program in self.get("copy", {}).items():
             path = self.path(name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            source = os.path.join(self.backend.bin_dir, program + self.backend.exe)
+            source = self.backend.program_path(program)
             if not os.path.exists(source):
                 raise CaseError("no built program %s to copy" % source)
             shutil.copy2(source, path)
@@ -342,7 +414,7 @@ class Case:
         """Runs qbreg commands in one process; returns its answer lines."""
         code, out, err = run_process(self.backend.command("qbreg"),
                                      ("\n".join(commands) + "\n").encode("ascii"),
-                                     env or self.env, self.root)
+                                     env or self.env, self.root, self.backend.hang_guard)
         out = out.decode("ascii", "replace")
         if code != 0:
             raise CaseError("qbreg failed (exit %s): %s" % (
@@ -350,8 +422,15 @@ class Case:
         return out.splitlines()
 
     def set_registry(self):
+        entries = self.get("registry", [])
+        # Under Wine every program start counts (most of a minute with
+        # wine32): a registry known to be reset needs no call when there is
+        # nothing to set.
+        clean, self.backend.registry_clean = self.backend.registry_clean, False
+        if clean and not entries:
+            return
         commands = list(RESET_COMMANDS)
-        for entry in self.get("registry", []):
+        for entry in entries:
             if len(entry) != 4:
                 raise CaseError("a registry entry is [key, name, type, data]")
             commands.append(encode_set(*entry, self.encoding))
@@ -413,7 +492,7 @@ class Case:
         cwd = os.path.join(self.root, self.get("cwd", ""))
         stdin = self.get("stdin", "").encode(self.encoding)
         command = self.backend.command(self.program) + [a.encode("utf-8") for a in args]
-        return run_process(command, stdin, env, cwd)
+        return run_process(command, stdin, env, cwd, self.backend.hang_guard)
 
     # ---- checks: each returns a list of differences
 
@@ -471,9 +550,12 @@ class Case:
                 wanted.append(("value", entry, None))
             else:
                 raise CaseError("a registry_absent entry is a key or [key, name]")
+        if not commands:
+            return []  # the next case's set-up resets the registry
         # The case's keys go in the case's own code page, which can spell
         # their names; the next case then starts from a clean registry.
         answers = self.qbreg(commands + RESET_COMMANDS)
+        self.backend.registry_clean = self.backend.name == "wine"
         if len(answers) != len(commands):
             raise CaseError("qbreg answered %d of %d questions" % (len(answers), len(commands)))
         problems = []
@@ -498,7 +580,7 @@ def on_hang_alarm(signum, frame):
     raise HangAlarm()
 
 
-def run_process(command, stdin, env, cwd):
+def run_process(command, stdin, env, cwd, hang_guard=HANG_GUARD_SECONDS):
     """Runs a program to its end: (exit code, stdout bytes, stderr bytes).
 
     The streams are files, not pipes: under Wine the first program of a
@@ -515,14 +597,14 @@ def run_process(command, stdin, env, cwd):
         # A blocking wait under an alarm: Popen.wait(timeout) would poll
         # with sleeps and cost more than a native case itself.
         signal.signal(signal.SIGALRM, on_hang_alarm)
-        signal.alarm(HANG_GUARD_SECONDS)
+        signal.alarm(hang_guard)
         try:
             code = process.wait()
         except HangAlarm:
             process.kill()
             process.wait()
             raise CaseError("%s did not end within %d s" % (
-                " ".join(os.fsdecode(word) for word in command)[:200], HANG_GUARD_SECONDS))
+                " ".join(os.fsdecode(word) for word in command)[:200], hang_guard))
         finally:
             signal.alarm(0)
         out.seek(0)
@@ -568,6 +650,10 @@ def check_format(file_name, data):
             problems.append("a case without a name")
         if "exit" not in case:
             problems.append("case %r: no expected exit code" % name)
+        if not isinstance(case.get("smoke", False), bool):
+            problems.append("case %r: smoke is true or false" % name)
+        if any("smoke" in case.get(backend, {}) for backend in ("native", "wine")):
+            problems.append("case %r: smoke marks the whole case, not one backend" % name)
     return ["%s: %s" % (file_name, p) for p in problems]
 
 
@@ -622,6 +708,8 @@ def run_suite(options, backend):
             for case in data.get("case", []):
                 title = "%s: %s" % (label, case["name"])
                 if options.filter and options.filter not in title:
+                    continue
+                if options.smoke and not case.get("smoke"):
                     continue
                 number += 1
                 case_data = merged_case(case, backend.name)
@@ -706,23 +794,51 @@ def run_case(backend, program, case_data, root, scratch, number):
             case.remove_windir_files()
 
 
+def wine_missing(backend):
+    """Why this backend cannot run here, or None."""
+    loader = {"wine": WINE_LOADER, "wine32": WINE_LOADER_32}.get(backend)
+    if loader is None:
+        return None
+    if not os.path.exists(loader):
+        return "%s not found" % loader
+    if backend == "wine32":
+        try:
+            subprocess.run([loader, "--version"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=True, timeout=300)
+        except (OSError, subprocess.SubprocessError):
+            return ("%s does not run: i386 code cannot run here "
+                    "(tools/enable-i386.sh makes it run)" % loader)
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--backend", choices=("native", "wine"), required=True)
+    parser.add_argument("--backend", choices=("native", "wine", "wine32"), required=True)
     parser.add_argument("--bin", required=True, help="directory of the built programs")
+    parser.add_argument("--zip", help="wine32: the release zip whose programs run")
+    parser.add_argument("--smoke", action="store_true",
+                        help="run only the cases marked smoke (always so with wine32)")
     parser.add_argument("--filter", help="run only cases whose 'file: name' holds this")
     parser.add_argument("--keep", action="store_true", help="keep the case roots")
     parser.add_argument("--verbose", action="store_true", help="list passing cases too")
     parser.add_argument("files", nargs="+")
     options = parser.parse_args()
+    # Each line as it comes, also into a pipe: a wine32 run takes minutes.
+    sys.stdout.reconfigure(line_buffering=True)
 
-    if options.backend == "wine" and not os.path.exists(WINE_LOADER):
+    if options.backend == "wine32":
+        options.smoke = True
+        if not options.zip or not os.path.isfile(options.zip):
+            parser.error("--backend wine32 needs --zip, the packed release (made by "
+                         "cmake -DBUILD_DIR=<i686 build> -P cmake/package_win32.cmake)")
+    missing = wine_missing(options.backend)
+    if missing:
         in_ci = os.environ.get("CI", "").lower() == "true"
-        print("%s not found: the Wine scenarios %s" % (
-            WINE_LOADER, "cannot run (CI requires them)" if in_ci else "are skipped"))
+        print("%s: the Wine scenarios %s" % (
+            missing, "cannot run (CI requires them)" if in_ci else "are skipped"))
         return 1 if in_ci else SKIP_EXIT
 
-    backend = Backend(options.backend, options.bin)
+    backend = Backend(options.backend, options.bin, options.zip)
     backend.start()
     try:
         counts = run_suite(options, backend)
