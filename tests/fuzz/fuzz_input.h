@@ -1,5 +1,6 @@
 // Fuzz input turned into what the code under test takes: the words of a
-// command line, and the character starts of a text in the code page.
+// command line, the character starts of a text in the code page, and a text
+// spelled out from single bytes that stand for whole words.
 #ifndef QUILLBAY_FUZZ_INPUT_H
 #define QUILLBAY_FUZZ_INPUT_H
 
@@ -47,6 +48,27 @@ inline std::vector<size_t> fuzz_character_starts(const std::string& s,
             ++i;
     }
     return starts;
+}
+
+// The input with bytes 0xF8 to 0xFC standing for the five words, 0xFD for
+// a run of 200 letters and 0xFE for CR LF; all others stand for themselves.
+// Short inputs so reach long lines and whole texts at any piece edge.
+inline std::string fuzz_spelled_out(const uint8_t* data, size_t size,
+                                    const char* const (&words)[5])
+{
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = data[i];
+        if (byte >= 0xF8 && byte <= 0xFC)
+            text += words[byte - 0xF8];
+        else if (byte == 0xFD)
+            text.append(200, 'a');
+        else if (byte == 0xFE)
+            text += "\r\n";
+        else
+            text.push_back((char)byte);
+    }
+    return text;
 }
 
 #endif

@@ -11,6 +11,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
+#include "fuzz_input.h"
 #include "log_search.h"
 #include "piece_rules.h"
 #include "platform.h"
@@ -22,25 +23,6 @@ static const char* const VERDICT_TEXTS[] = {
     "? e", "? x", "! Emergency stop.", "No pages of output.",
     "LaTeX Warning: Label(s) may have changed.",
 };
-
-// Bytes 0xF8 to 0xFC stand for the verdict texts, 0xFD for a run of 200
-// letters, 0xFE for CR LF; all others stand for themselves.
-static std::string spelled_out(const uint8_t* data, size_t size)
-{
-    std::string log;
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = data[i];
-        if (byte >= 0xF8 && byte <= 0xFC)
-            log += VERDICT_TEXTS[byte - 0xF8];
-        else if (byte == 0xFD)
-            log.append(200, 'a');
-        else if (byte == 0xFE)
-            log += "\r\n";
-        else
-            log.push_back((char)byte);
-    }
-    return log;
-}
 
 static int verdict_in_blocks(const char* path, size_t block)
 {
@@ -62,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 2 && (data[0] & 2)) {
         // A block size of 1 to 512 bytes, then the log spelled out.
         size_t block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
-        spelled = spelled_out(data + 2, size - 2);
+        spelled = fuzz_spelled_out(data + 2, size - 2, VERDICT_TEXTS);
         // A block of a few bytes costs a read for every byte: long texts
         // take larger ones, which still leaves their edges anywhere.
         if (spelled.size() > 2048)

@@ -13,6 +13,7 @@
 #include "directive_scan.h"
 #include "fuzz_check.h"
 #include "fuzz_file.h"
+#include "fuzz_input.h"
 #include "mbtext.h"
 #include "needapps_codes.h"
 #include "piece_rules.h"
@@ -20,27 +21,9 @@
 
 static plat_code_page_info info;
 
-// Bytes 0xF8 to 0xFA stand for the three words, 0xFB for "=1", 0xFC for
-// "\%", 0xFD for a run of 200 letters, 0xFE for CR LF; all others stand
-// for themselves.
-static std::string spelled_out(const uint8_t* data, size_t size)
-{
-    static const char* const WORDS[] = {"\\bibliography", "\\makeindex", "\\pdfoutput",
-                                        "=1", "\\%"};
-    std::string text;
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = data[i];
-        if (byte >= 0xF8 && byte <= 0xFC)
-            text += WORDS[byte - 0xF8];
-        else if (byte == 0xFD)
-            text.append(200, 'a');
-        else if (byte == 0xFE)
-            text += "\r\n";
-        else
-            text.push_back((char)byte);
-    }
-    return text;
-}
+// Bytes 0xF8 to 0xFA spell the three words, 0xFB "=1" and 0xFC "\\%".
+static const char* const WORDS[] = {"\\bibliography", "\\makeindex", "\\pdfoutput", "=1",
+                                    "\\%"};
 
 static int scan_in_blocks(const char* path, size_t block)
 {
@@ -62,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 2 && (data[0] & 2)) {
         // A block size of 1 to 512 bytes, then the source spelled out.
         size_t block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
-        spelled = spelled_out(data + 2, size - 2);
+        spelled = fuzz_spelled_out(data + 2, size - 2, WORDS);
         // A block of a few bytes costs a read for every byte: long texts
         // take larger ones, which still leaves their edges anywhere.
         if (spelled.size() > 2048)
