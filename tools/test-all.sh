@@ -4,11 +4,11 @@
 # and UndefinedBehaviorSanitizer, short runs of the fuzz targets (with clang),
 # the Windows x86_64 build (the scenarios under Wine) and the Windows i686
 # build (packed into the release zip, whose programs then run the smoke
-# scenarios under Wine's 32-bit loader, and into the installer, which is
-# installed and removed there). First installs the Debian packages that are
-# missing (tools/install-deps.sh) and lets i386 code run through
-# tools/enable-i386.sh when it cannot. Exits non-zero when any build or test
-# fails.
+# scenarios under Wine's 32-bit loader, and into the installer, whose
+# programs' version information and manifests are checked). First installs
+# the Debian packages that are missing (tools/install-deps.sh) and lets i386
+# code run through tools/enable-i386.sh when it cannot. Exits non-zero when
+# any build or test fails.
 #
 #   tools/test-all.sh            build trees in build/ of the source tree
 #   QUILLBAY_BUILD_ROOT=/some/dir tools/test-all.sh
@@ -55,10 +55,12 @@ else
     $in_ci && fail win64-toolchain
 fi
 
-# The shipped build runs under Wine's 32-bit loader through qemu-i386, one
-# emulated core each: its smoke scenarios (from the release zip) and the
-# installer's install and uninstall go on in the background, beside the
-# other trees, and their logs are shown at the end.
+# The shipped build runs under Wine's 32-bit loader through qemu-i386 on one
+# emulated core: its smoke scenarios (from the release zip) go on in the
+# background, beside the other trees, and so does the installer's build and
+# resource check (with QUILLBAY_INSTALLER_WINE=yes also its install and
+# uninstall under 32-bit Wine, which takes far longer); their logs are shown
+# at the end.
 background=""
 start_32bit_jobs() {
     if ! "$source_dir/tools/enable-i386.sh"; then
@@ -71,7 +73,10 @@ start_32bit_jobs() {
     (ctest --test-dir "$build_root/win32" --output-on-failure >"$build_root/win32-smoke.log" 2>&1
         echo $? >"$build_root/win32-smoke.status") &
     background="$background $!"
-    ("$source_dir/tests/installer/run.sh" "$build_root/win32" >"$build_root/win32-installer.log" 2>&1
+    installer_wine=""
+    [ "${QUILLBAY_INSTALLER_WINE:-}" = yes ] && installer_wine=--wine
+    ("$source_dir/tests/installer/run.sh" "$build_root/win32" $installer_wine \
+        >"$build_root/win32-installer.log" 2>&1
         echo $? >"$build_root/win32-installer.status") &
     background="$background $!"
 }

@@ -38,7 +38,9 @@ from pathlib import Path
 WINE = "/usr/lib/wine/wine"
 WINESERVER = "/usr/lib/wine/wineserver"
 SKIP = 77
-STEP_TIMEOUT = 900
+# A step is one Wine session under an emulated i386: minutes when the
+# machine is quiet, far more when it is busy.
+STEP_TIMEOUT = 3600
 PRODUCT_KEY = r"Software\Corve_Macro\Quillbay"
 CONFIG_KEY = PRODUCT_KEY + r"\MacroConfig"
 MENU_KEY = PRODUCT_KEY + r"\FormatMenu\WinTeX"
