@@ -722,15 +722,16 @@ def run_suite(options, backend):
                     problems = run_case(backend, data["program"], case_data, root, scratch, number)
                 except WineStartFailed:
                     # Once more from a fresh root; a second such run fails.
-                    print("RETRY %s: Wine ended with 1 and no output, as when it "
-                          "cannot start the program" % title)
+                    print("RETRY %s: Wine failed before or beside the program (ended "
+                          "with 1 and no output, or lost its wineserver)" % title)
                     try:
                         problems = run_case(backend, data["program"], case_data,
                                             os.path.join(scratch, "rtry%d" % number),
                                             scratch, number)
                     except WineStartFailed:
-                        problems = ["Wine ended with 1 and no output twice: the "
-                                    "program did not start or failed silently"]
+                        problems = ["Wine failed twice before or beside the program: "
+                                    "it did not start, failed silently or lost its "
+                                    "wineserver"]
                 todo = case_data.get("todo")
                 if todo and problems:
                     print("TODO %s (%s)" % (title, todo))
@@ -763,12 +764,17 @@ class WineStartFailed(Exception):
 
 
 def failed_wine_start(backend, case_data, result):
-    """Whether a run under Wine looks like a program that never started:
-    on a loaded machine Wine now and then ends with 1 and prints nothing
-    before the program runs. Such a run says nothing about the program."""
+    """Whether a run under Wine failed in Wine itself rather than in the
+    program: on a loaded machine Wine now and then ends with 1 and prints
+    nothing before the program runs, and under an emulated i386 a Wine
+    client now and then loses its connection to the wineserver ("wine client
+    error"). Such a run says nothing about the program."""
     code, out, err = result
-    return (backend.name == "wine" and code == 1 and not out and not err
-            and case_data.get("exit") != 1)
+    if backend.name != "wine":  # the 32-bit backend too
+        return False
+    if b"wine client error" in err:
+        return True
+    return code == 1 and not out and not err and case_data.get("exit") != 1
 
 
 def run_case(backend, program, case_data, root, scratch, number):
