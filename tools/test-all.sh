@@ -62,43 +62,47 @@ fi
 # uninstall under 32-bit Wine, which takes far longer); their logs are shown
 # at the end.
 background=""
-start_32bit_jobs() {
-    if ! "$source_dir/tools/enable-i386.sh"; then
-        note "32-bit smoke scenarios and installer test skipped: i386 code cannot run here"
-        $in_ci && fail win32-i386
-        return
-    fi
-    echo "==> in the background: smoke scenarios and installer of the 32-bit release"
-    rm -f "$build_root"/win32-*.status
-    (ctest --test-dir "$build_root/win32" --output-on-failure >"$build_root/win32-smoke.log" 2>&1
-        echo $? >"$build_root/win32-smoke.status") &
+started_jobs=""
+start_32bit_job() { # name, command...
+    job=$1
+    shift
+    ("$@" >"$build_root/win32-$job.log" 2>&1
+        echo $? >"$build_root/win32-$job.status") &
     background="$background $!"
+    started_jobs="$started_jobs $job"
+}
+start_32bit_jobs() {
+    rm -f "$build_root"/win32-*.status
     installer_wine=""
     [ "${QUILLBAY_INSTALLER_WINE:-}" = yes ] && installer_wine=--wine
-    ("$source_dir/tests/installer/run.sh" "$build_root/win32" $installer_wine \
-        >"$build_root/win32-installer.log" 2>&1
-        echo $? >"$build_root/win32-installer.status") &
-    background="$background $!"
+    echo "==> in the background: the installer of the 32-bit release"
+    # shellcheck disable=SC2086
+    start_32bit_job installer "$source_dir/tests/installer/run.sh" "$build_root/win32" $installer_wine
+    if "$source_dir/tools/enable-i386.sh"; then
+        echo "==> in the background: smoke scenarios of the 32-bit release"
+        start_32bit_job smoke ctest --test-dir "$build_root/win32" --output-on-failure
+    else
+        note "32-bit smoke scenarios skipped: i386 code cannot run here"
+        $in_ci && fail win32-i386
+    fi
 }
 finish_32bit_jobs() {
     [ -n "$background" ] || return 0
-    echo "==> waiting for the 32-bit release's smoke scenarios and installer test"
+    echo "==> waiting for the 32-bit release's jobs:$started_jobs"
     # shellcheck disable=SC2086
     wait $background
-    for job in smoke installer; do
+    for job in $started_jobs; do
         echo "==> 32-bit release: $job ($build_root/win32-$job.log)"
         cat "$build_root/win32-$job.log"
         [ "$(cat "$build_root/win32-$job.status" 2>/dev/null)" = 0 ] || fail "win32-$job"
     done
 }
 
-win32=false
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
     if configure_and_build win32 -DCMAKE_BUILD_TYPE=MinSizeRel \
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-w64-mingw32.cmake"; then
         echo "==> packing the 32-bit release"
         if cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake"; then
-            win32=true
             start_32bit_jobs
         else
             fail win32-package
