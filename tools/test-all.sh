@@ -3,12 +3,13 @@
 # tests and scenarios on the posix backend), the same under AddressSanitizer
 # and UndefinedBehaviorSanitizer, short runs of the fuzz targets (with clang),
 # the Windows x86_64 build (the scenarios under Wine) and the Windows i686
-# build (packed into the release zip, whose programs then run the smoke
-# scenarios under Wine's 32-bit loader, and into the installer, whose
-# programs' version information and manifests are checked). First installs
-# the Debian packages that are missing (tools/install-deps.sh) and lets i386
-# code run through tools/enable-i386.sh when it cannot. Exits non-zero when
-# any build or test fails.
+# build (packed into the release zip and the installer, whose programs'
+# version information and manifests are checked; the zip's programs then run
+# the smoke scenarios under Wine's 32-bit loader, and the installer installs,
+# runs and removes them there). First installs the Debian packages that are
+# missing (tools/install-deps.sh) and lets i386 code run through
+# tools/enable-i386.sh when it cannot. Exits non-zero when any build or test
+# fails.
 #
 #   tools/test-all.sh            build trees in build/ of the source tree
 #   QUILLBAY_BUILD_ROOT=/some/dir tools/test-all.sh
@@ -56,11 +57,9 @@ else
 fi
 
 # The shipped build runs under Wine's 32-bit loader through qemu-i386 on one
-# emulated core: its smoke scenarios (from the release zip) go on in the
-# background, beside the other trees, and so does the installer's build and
-# resource check (with QUILLBAY_INSTALLER_WINE=yes also its install and
-# uninstall under 32-bit Wine, which takes far longer); their logs are shown
-# at the end.
+# emulated core: its CTest tests (the smoke scenarios from the release zip,
+# then the installer's install, run and uninstall) go on in the background,
+# beside the other trees, in one prefix; their log is shown at the end.
 background=""
 started_jobs=""
 start_32bit_job() { # name, command...
@@ -73,17 +72,14 @@ start_32bit_job() { # name, command...
 }
 start_32bit_jobs() {
     rm -f "$build_root"/win32-*.status
-    installer_wine=""
-    [ "${QUILLBAY_INSTALLER_WINE:-}" = yes ] && installer_wine=--wine
-    echo "==> in the background: the installer of the 32-bit release"
-    # shellcheck disable=SC2086
-    start_32bit_job installer "$source_dir/tests/installer/run.sh" "$build_root/win32" $installer_wine
+    "$source_dir/tests/installer/run.sh" "$build_root/win32" || fail win32-installer
     if "$source_dir/tools/enable-i386.sh"; then
-        echo "==> in the background: smoke scenarios of the 32-bit release"
-        start_32bit_job smoke ctest --test-dir "$build_root/win32" --output-on-failure
+        echo "==> in the background: the 32-bit release under Wine (smoke scenarios, installer)"
+        start_32bit_job tests ctest --test-dir "$build_root/win32" --output-on-failure
     else
-        note "32-bit smoke scenarios skipped: i386 code cannot run here"
+        note "32-bit Wine tests skipped: i386 code cannot run here"
         $in_ci && fail win32-i386
+        ctest --test-dir "$build_root/win32" --output-on-failure -E wine32 || fail win32-tests
     fi
 }
 finish_32bit_jobs() {

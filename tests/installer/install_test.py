@@ -4,10 +4,11 @@
     install_test.py --setup build/win32/quillbay-0.1.0-setup.exe --version 0.1.0
                     [--prefix DIR]
 
-A 32-bit Wine prefix (made on first use, about three minutes; default: a
-folder wineprefix-installer beside the setup program) is cleared of the
-package's registry keys, with MacroDir unset, and given a format menu key.
-Then, in the Japanese locale (code page 932):
+The 32-bit Wine prefix (default: the folder wineprefix beside the setup
+program, which the build's 32-bit smoke scenarios use too, one test at a
+time; made on first use) is cleared of the package's registry keys, with
+MacroDir unset, and given a format menu key. Then, in the Japanese locale
+(code page 932) and in one Wine session:
 
   1. a silent install (/S /D=) into a scratch folder whose name holds
      double-byte characters, beside a file of the macro package;
@@ -19,12 +20,15 @@ Then, in the Japanese locale (code page 932):
      format menu are gone; dyndata.ini, the macro package's file and a
      file the user put into the tools folder are still there.
 
-Four program starts in all (installer, tavlet, uninstaller and its copy,
-regpurge), each about a minute under an emulated i386. The registry is read
-from the prefix's user.reg while no wineserver runs.
+Under an emulated i386 each program start costs about a minute, and the
+session's own processes (services, explorer, ...) as many at its start, so
+the session is kept from the first step to the last. Its wineserver writes
+the registry to the prefix's user.reg at most 30 seconds after a change,
+and the checks read it there.
 
 Exit code 0 when every check passes, 1 on any failure (each named), 77
-when 32-bit Wine cannot run here.
+when 32-bit Wine cannot run here (1 when the environment variable CI is
+"true").
 """
 import argparse
 import os
@@ -32,15 +36,21 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
+import wine_prefix  # noqa: E402  (tests/wine_prefix.py)
+
 WINE = "/usr/lib/wine/wine"
-WINESERVER = "/usr/lib/wine/wineserver"
 SKIP = 77
-# A step is one Wine session under an emulated i386: minutes when the
-# machine is quiet, far more when it is busy.
-STEP_TIMEOUT = 3600
+# A step under an emulated i386: a minute or two for a program, several
+# more for the first, which also starts the session's own processes; far
+# more on a busy machine.
+STEP_TIMEOUT = 1500
+# The wineserver writes a changed registry every 30 seconds.
+REGISTRY_WAIT = 90
 PRODUCT_KEY = r"Software\Corve_Macro\Quillbay"
 CONFIG_KEY = PRODUCT_KEY + r"\MacroConfig"
 MENU_KEY = PRODUCT_KEY + r"\FormatMenu\WinTeX"
@@ -66,25 +76,55 @@ def check(condition, what):
 def environment(prefix):
     env = dict(os.environ)
     env.update(WINEPREFIX=str(prefix), WINEARCH="win32", WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d", LC_ALL="ja_JP.UTF-8")
+               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LC_ALL="ja_JP.UTF-8")
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     return env
 
 
 def run(args, prefix, what):
-    """Starts a Windows program and waits until its wineserver has ended, so
-    that every process it started has ended and user.reg is written."""
+    """Starts a Windows program in the running session and waits for it.
+    A run whose Wine client lost its wineserver, as happens now and then
+    under the emulator, is tried once more. The output goes to a file, not
+    a pipe: the session's own processes, started by the first program,
+    inherit its handles and outlive it."""
+    for _ in range(2):
+        started = time.monotonic()
+        with tempfile.TemporaryFile() as output_file:
+            code = subprocess.run([WINE] + args, env=environment(prefix), stdin=subprocess.DEVNULL,
+                                  stdout=output_file, stderr=subprocess.STDOUT,
+                                  timeout=STEP_TIMEOUT).returncode
+            output_file.seek(0)
+            output = output_file.read().decode("utf-8", "replace").strip()
+        print(f"      {what}: exit code {code}, {time.monotonic() - started:.0f} s", flush=True)
+        if output:
+            print("      " + output.replace("\n", "\n      "))
+        if "wine client error" not in output:
+            break
+    return code
+
+
+def programs_running(prefix):
+    """The command lines of this prefix's processes other than the
+    session's own (which run from C:\\windows)."""
+    running = []
+    for command in wine_prefix.processes_of(str(prefix)).values():
+        m = re.search(r"[A-Za-z]:\\\S*", command)
+        if m and not m.group(0).lower().startswith("c:\\windows\\"):
+            running.append(command)
+    return running
+
+
+def wait_for(condition, what, seconds):
+    """Polls until condition() holds, at most the given seconds."""
     started = time.monotonic()
-    result = subprocess.run([WINE] + args, env=environment(prefix),
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                            timeout=STEP_TIMEOUT)
-    subprocess.run([WINESERVER, "-w"], env=environment(prefix), timeout=STEP_TIMEOUT)
-    print(f"      {what}: exit code {result.returncode}, {time.monotonic() - started:.0f} s", flush=True)
-    output = result.stdout.decode("utf-8", "replace").strip()
-    if output:
-        print("      " + output.replace("\n", "\n      "))
-    return result.returncode
+    while not condition():
+        if time.monotonic() - started > seconds:
+            print(f"      gave up waiting after {seconds} s: {what}", flush=True)
+            return False
+        time.sleep(3)
+    print(f"      {what}: {time.monotonic() - started:.0f} s", flush=True)
+    return True
 
 
 # --- the prefix's registry file -------------------------------------------
@@ -155,18 +195,6 @@ def reset_registry(path):
 
 # --- the test ----------------------------------------------------------------
 
-def make_prefix(prefix):
-    made = prefix / "drive_c" / "windows" / "system32" / "kernel32.dll"
-    if made.exists():
-        return True
-    print(f"      making a 32-bit Wine prefix in {prefix} (a few minutes)", flush=True)
-    # On a busy machine the first wine process can give up waiting for the
-    # prefix ("could not load kernel32.dll") while wineboot goes on filling
-    # it; run() waits for wineboot too, so the files decide, not the exit code.
-    run(["wineboot", "-i"], prefix, "wineboot")
-    return made.exists()
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--setup", required=True, type=Path)
@@ -174,22 +202,37 @@ def main():
     parser.add_argument("--prefix", type=Path)
     args = parser.parse_args()
     setup = args.setup.resolve()
-    prefix = (args.prefix or setup.parent / "wineprefix-installer").resolve()
+    prefix = (args.prefix or setup.parent / "wineprefix").resolve()
 
     if not os.access(WINE, os.X_OK) or subprocess.run(
             [WINE, "--version"], capture_output=True).returncode != 0:
-        print(f"32-bit Wine cannot run here ({WINE}; see tools/enable-i386.sh): skipped")
-        return SKIP
+        in_ci = os.environ.get("CI", "").lower() == "true"
+        print(f"32-bit Wine cannot run here ({WINE}; see tools/enable-i386.sh): "
+              + ("CI requires it" if in_ci else "skipped"))
+        return 1 if in_ci else SKIP
     if not setup.is_file():
         print(f"{setup} is missing")
         return 1
-    if not make_prefix(prefix):
+    # The smoke scenarios of the same build may be using the prefix.
+    held = wine_prefix.lock(str(prefix))
+    env = environment(prefix)
+    if not wine_prefix.make(str(prefix), WINE, env):
         print(f"could not make the Wine prefix {prefix}")
         return 1
-    subprocess.run([WINESERVER, "-w"], env=environment(prefix), timeout=STEP_TIMEOUT)
-    user_reg = prefix / "user.reg"
-    reset_registry(user_reg)
+    wine_prefix.end_session(env)
+    reset_registry(prefix / "user.reg")
+    wine_prefix.start_session(env)
+    try:
+        steps(args, setup, prefix)
+    finally:
+        wine_prefix.end_session(env)
+        held.close()
+    print(f"{len(failures)} failures" if failures else "install and uninstall: all checks passed")
+    return 1 if failures else 0
 
+
+def steps(args, setup, prefix):
+    user_reg = prefix / "user.reg"
     folder = prefix / "drive_c" / FOLDER
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir()
@@ -200,6 +243,10 @@ def main():
     shutil.copy(setup, prefix / "drive_c" / setup.name)
     code = run(["C:\\" + setup.name, "/S", "/D=" + windows_folder], prefix, "silent install")
     check(code == 0, "the installer ends with 0")
+    wait_for(lambda: not programs_running(prefix), "the installer's processes end", STEP_TIMEOUT)
+    wait_for(lambda: values(user_reg, UNINSTALL_KEY) and
+             "MacroDir" in (values(user_reg, CONFIG_KEY) or {}),
+             "the installer's registry entries in user.reg", REGISTRY_WAIT)
 
     # 2. Files, MacroDir, the uninstall entry.
     for name in INSTALLED:
@@ -233,6 +280,10 @@ def main():
     m = re.match(r'^"([^"]+)"(.*)$', command)
     code = run([m.group(1)] + m.group(2).split(), prefix, "silent uninstall")
     check(code == 0, "the uninstaller ends with 0")
+    # The uninstaller runs on as a copy of itself, which starts regpurge.
+    wait_for(lambda: not programs_running(prefix), "the uninstaller's processes end", STEP_TIMEOUT)
+    wait_for(lambda: values(user_reg, UNINSTALL_KEY) is None,
+             "the uninstall entry gone from user.reg", REGISTRY_WAIT)
 
     # 5. What went and what stayed.
     for name in INSTALLED:
@@ -243,9 +294,6 @@ def main():
     check(values(user_reg, MENU_KEY) is None, "the format menu is gone")
     for name in ["dyndata.ini", "quillbay.mac", "tools/my notes.txt"]:
         check((folder / name).is_file(), f"kept {name}")
-
-    print(f"{len(failures)} failures" if failures else "install and uninstall: all checks passed")
-    return 1 if failures else 0
 
 
 if __name__ == "__main__":

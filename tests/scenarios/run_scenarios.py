@@ -21,7 +21,6 @@ the cases marked smoke = true, as --smoke does on any backend.
 """
 
 import argparse
-import fcntl
 import os
 import re
 import shutil
@@ -31,6 +30,9 @@ import signal
 import tempfile
 import tomllib
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import wine_prefix  # noqa: E402  (tests/wine_prefix.py)
 
 SKIP_EXIT = 77
 WINE_LOADER = "/usr/lib/wine/wine64"
@@ -212,58 +214,23 @@ class Backend:
             self.unpack_release()
         build_dir = os.path.dirname(self.bin_dir)
         self.prefix = os.path.join(build_dir, "wineprefix")
-        # One suite at a time per prefix: parallel runs would share (and
-        # kill) one wineserver.
-        self.lock = open(self.prefix + ".lock", "w")
-        fcntl.flock(self.lock, fcntl.LOCK_EX)
+        # One suite at a time per prefix (the installer test of an i686
+        # build shares it): parallel runs would share (and kill) one
+        # wineserver.
+        self.lock = wine_prefix.lock(self.prefix)
         env = self.wine_env(dict(os.environ))
-        # A prefix is made once the system folder has its libraries: the
-        # registry files come first, so an interrupted set-up leaves them.
-        made = os.path.join(self.prefix, "drive_c", "windows", "system32", "kernel32.dll")
-        if not os.path.exists(made):
-            if os.path.exists(self.prefix):
-                print("removing the unfinished Wine prefix %s" % self.prefix, flush=True)
-                subprocess.run([self.wineserver(), "-k"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               check=False)
-                shutil.rmtree(self.prefix)
-            print("creating the Wine prefix %s" % self.prefix, flush=True)
-            subprocess.run([self.loader, "wineboot.exe", "--init"], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           check=False)
-            # wineboot may return while its helpers still set the prefix up.
-            subprocess.run([self.wineserver(), "-w"], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                           check=False)
+        if not os.path.exists(os.path.join(self.prefix, wine_prefix.MADE_MARK)):
+            wine_prefix.make(self.prefix, self.loader, env)
             self.registry_clean = True
-        # A persistent wineserver keeps the session's own processes
-        # (services, explorer, ...) from one program to the next; asking a
-        # running server for it changes nothing, so a server left running
-        # (say, by the prefix set-up) is ended first.
-        subprocess.run([self.wineserver(), "-k"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=False)
-        subprocess.run([self.wineserver(), "-p"], env=env,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=False)
+        wine_prefix.start_session(env)
 
     def stop(self):
         if self.name != "wine":
             return
-        subprocess.run([self.wineserver(), "-k"],
-                       env=self.wine_env(dict(os.environ)),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=False)
+        wine_prefix.end_session(self.wine_env(dict(os.environ)))
         self.lock.close()
         if self.unpacked:
             shutil.rmtree(self.unpacked, ignore_errors=True)
-
-    @staticmethod
-    def wineserver():
-        for path in ("/usr/lib/wine/wineserver", shutil.which("wineserver")):
-            if path and os.path.exists(path):
-                return path
-        return "wineserver"
 
     def wine_env(self, env):
         env["WINEPREFIX"] = self.prefix
