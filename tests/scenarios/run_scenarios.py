@@ -67,6 +67,12 @@ HANG_GUARD_SECONDS_32 = 900
 # Passed through to every program when set: sanitizer settings of a
 # sanitizer build.
 PASS_THROUGH_ENV = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]
+# Under qemu-i386 the session's own processes (services, explorer, ...),
+# started by the first program of a session, share its error stream, and
+# the emulator reports there when one of them crashes. The line is qemu's,
+# not the program's: a crash of the program itself shows in its exit code.
+QEMU_CRASH_REPORT = re.compile(
+    rb"^qemu: uncaught target signal \d+ \([^)\n]*\) - core dumped\r?\n", re.M)
 
 
 REPEAT = re.compile(r"\{repeat:(\d+):([^{}])\}")
@@ -459,7 +465,10 @@ class Case:
         cwd = os.path.join(self.root, self.get("cwd", ""))
         stdin = self.get("stdin", "").encode(self.encoding)
         command = self.backend.command(self.program) + [a.encode("utf-8") for a in args]
-        return run_process(command, stdin, env, cwd, self.backend.hang_guard)
+        code, out, err = run_process(command, stdin, env, cwd, self.backend.hang_guard)
+        if self.backend.release_zip:
+            err = QEMU_CRASH_REPORT.sub(b"", err)
+        return code, out, err
 
     # ---- checks: each returns a list of differences
 
