@@ -60,38 +60,28 @@ fi
 # emulated core: its CTest tests (the smoke scenarios from the release zip,
 # then the installer's install, run and uninstall) go on in the background,
 # beside the other trees, in one prefix; their log is shown at the end.
-background=""
-started_jobs=""
-start_32bit_job() { # name, command...
-    job=$1
-    shift
-    ("$@" >"$build_root/win32-$job.log" 2>&1
-        echo $? >"$build_root/win32-$job.status") &
-    background="$background $!"
-    started_jobs="$started_jobs $job"
-}
-start_32bit_jobs() {
-    rm -f "$build_root"/win32-*.status
+win32_log=$build_root/win32-tests.log
+win32_background=""
+start_32bit_tests() {
     "$source_dir/tests/installer/run.sh" "$build_root/win32" || fail win32-installer
     if "$source_dir/tools/enable-i386.sh"; then
         echo "==> in the background: the 32-bit release under Wine (smoke scenarios, installer)"
-        start_32bit_job tests ctest --test-dir "$build_root/win32" --output-on-failure
+        ctest --test-dir "$build_root/win32" --output-on-failure >"$win32_log" 2>&1 &
+        win32_background=$!
     else
         note "32-bit Wine tests skipped: i386 code cannot run here"
         $in_ci && fail win32-i386
         ctest --test-dir "$build_root/win32" --output-on-failure -E wine32 || fail win32-tests
     fi
 }
-finish_32bit_jobs() {
-    [ -n "$background" ] || return 0
-    echo "==> waiting for the 32-bit release's jobs:$started_jobs"
-    # shellcheck disable=SC2086
-    wait $background
-    for job in $started_jobs; do
-        echo "==> 32-bit release: $job ($build_root/win32-$job.log)"
-        cat "$build_root/win32-$job.log"
-        [ "$(cat "$build_root/win32-$job.status" 2>/dev/null)" = 0 ] || fail "win32-$job"
-    done
+finish_32bit_tests() {
+    [ -n "$win32_background" ] || return 0
+    echo "==> waiting for the 32-bit release's tests"
+    wait "$win32_background"
+    status=$?
+    echo "==> 32-bit release under Wine ($win32_log)"
+    cat "$win32_log"
+    [ "$status" = 0 ] || fail win32-tests
 }
 
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
@@ -99,7 +89,7 @@ if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
         -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-w64-mingw32.cmake"; then
         echo "==> packing the 32-bit release"
         if cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake"; then
-            start_32bit_jobs
+            start_32bit_tests
         else
             fail win32-package
         fi
@@ -140,7 +130,7 @@ if $win64; then
     grep -h "active code page" "$build_root/win64/Testing/Temporary/LastTest.log" | sort -u
 fi
 
-finish_32bit_jobs
+finish_32bit_tests
 
 if [ -n "$notes" ]; then
     printf '%s' "$notes"
