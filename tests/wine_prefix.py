@@ -33,6 +33,32 @@ def wineserver():
     return "wineserver"
 
 
+def environment(env, prefix, win32=False):
+    """env made the environment of Wine processes of this prefix: quiet,
+    with no window, no Mono or Gecko installer prompts while the prefix is
+    made, and no menu entries (one process start fewer, most of a minute
+    under the emulator)."""
+    env["WINEPREFIX"] = prefix
+    if win32:
+        env["WINEARCH"] = "win32"
+    env["WINEDEBUG"] = "-all"
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    return env
+
+
+def loader_runs(loader):
+    """Whether the Wine loader starts here (a 32-bit one needs i386 code to
+    run, tools/enable-i386.sh)."""
+    try:
+        subprocess.run([loader, "--version"], stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, check=True, timeout=300)
+        return True
+    except (OSError, subprocess.SubprocessError):
+        return False
+
+
 def server(env, *args, timeout=None):
     """Runs the wineserver command; False when it did not end in time."""
     try:

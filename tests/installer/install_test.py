@@ -74,12 +74,7 @@ def check(condition, what):
 
 
 def environment(prefix):
-    env = dict(os.environ)
-    env.update(WINEPREFIX=str(prefix), WINEARCH="win32", WINEDEBUG="-all",
-               WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=", LC_ALL="ja_JP.UTF-8")
-    env.pop("DISPLAY", None)
-    env.pop("WAYLAND_DISPLAY", None)
-    return env
+    return wine_prefix.environment(dict(os.environ, LC_ALL="ja_JP.UTF-8"), str(prefix), win32=True)
 
 
 def run(args, prefix, what):
@@ -204,8 +199,7 @@ def main():
     setup = args.setup.resolve()
     prefix = (args.prefix or setup.parent / "wineprefix").resolve()
 
-    if not os.access(WINE, os.X_OK) or subprocess.run(
-            [WINE, "--version"], capture_output=True).returncode != 0:
+    if not os.access(WINE, os.X_OK) or not wine_prefix.loader_runs(WINE):
         in_ci = os.environ.get("CI", "").lower() == "true"
         print(f"32-bit Wine cannot run here ({WINE}; see tools/enable-i386.sh): "
               + ("CI requires it" if in_ci else "skipped"))

@@ -239,17 +239,7 @@ class Backend:
             shutil.rmtree(self.unpacked, ignore_errors=True)
 
     def wine_env(self, env):
-        env["WINEPREFIX"] = self.prefix
-        if self.release_zip:
-            env["WINEARCH"] = "win32"
-        env["WINEDEBUG"] = "-all"
-        # No Mono or Gecko installer prompts while the prefix is made, and
-        # no menu entries: one process start fewer (most of a minute with
-        # wine32).
-        env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
-        env.pop("DISPLAY", None)
-        env.pop("WAYLAND_DISPLAY", None)
-        return env
+        return wine_prefix.environment(env, self.prefix, win32=bool(self.release_zip))
 
     def decode_output(self, data, encoding):
         if self.name == "wine":
@@ -783,13 +773,9 @@ def wine_missing(backend):
         return None
     if not os.path.exists(loader):
         return "%s not found" % loader
-    if backend == "wine32":
-        try:
-            subprocess.run([loader, "--version"], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL, check=True, timeout=300)
-        except (OSError, subprocess.SubprocessError):
-            return ("%s does not run: i386 code cannot run here "
-                    "(tools/enable-i386.sh makes it run)" % loader)
+    if backend == "wine32" and not wine_prefix.loader_runs(loader):
+        return ("%s does not run: i386 code cannot run here "
+                "(tools/enable-i386.sh makes it run)" % loader)
     return None
 
 

@@ -21,12 +21,14 @@ every case passed.
 """
 
 import argparse
-import fcntl
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import wine_prefix  # noqa: E402  (tests/wine_prefix.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENGINE = "/usr/bin/pdftex"
@@ -374,8 +376,7 @@ def main():
         # at a time, and a wineserver kept alive for the whole run (a server
         # that starts with a program's first child has failed that start).
         prefix = os.path.join(os.path.dirname(bin_dir), "wineprefix")
-        lock = open(prefix + ".lock", "w")
-        fcntl.flock(lock, fcntl.LOCK_EX)
+        lock = wine_prefix.lock(prefix)
         subprocess.run([WINESERVER, "-p"], env=dict(os.environ, WINEPREFIX=prefix),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
