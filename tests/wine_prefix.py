@@ -18,6 +18,11 @@ import subprocess
 MADE_MARK = os.path.join("drive_c", "windows", "system32", "kernel32.dll")
 # How long a session may go on after its last program before it is ended.
 SESSION_END_SECONDS = 300
+# Starts a session's own processes and ends: it makes no window and so no
+# desktop process either. Under the emulator it takes about 6 minutes, far
+# more on a busy machine.
+SESSION_STARTER = ["cmd.exe", "/c", "exit"]
+SESSION_START_SECONDS = 1500
 # SIGTERM: the wineserver writes its registry files and ends at once,
 # whatever its clients are doing.
 SAVE_AND_END = "-k15"
@@ -133,9 +138,24 @@ def make(prefix, loader, env):
     return os.path.exists(made)
 
 
-def start_session(env):
+def start_session(env, loader):
     """A persistent wineserver keeps the session's own processes (services,
-    explorer, ...) from one program to the next. Asking a running server
-    for it changes nothing, so one left running is ended first."""
+    plugplay, winedevice, ...) from one program to the next. Asking a
+    running server for it changes nothing, so one left running is ended
+    first.
+
+    The first program of a session starts those processes, and they inherit
+    its output handles: a program of a test that came first would get their
+    messages (under the emulator, reports of their crashes) in its own error
+    stream. So a program of no test starts them, with its output in a log
+    beside the prefix."""
     end_session(env)
     server(env, "-p", timeout=60)
+    log_path = env["WINEPREFIX"] + ".session.log"
+    with open(log_path, "wb") as log:
+        try:
+            subprocess.run([loader] + SESSION_STARTER, env=env, stdin=subprocess.DEVNULL,
+                           stdout=log, stderr=log, timeout=SESSION_START_SECONDS, check=False)
+        except subprocess.TimeoutExpired:
+            print("the Wine session did not start within %d s; see %s"
+                  % (SESSION_START_SECONDS, log_path), flush=True)

@@ -45,9 +45,8 @@ import wine_prefix  # noqa: E402  (tests/wine_prefix.py)
 
 WINE = "/usr/lib/wine/wine"
 SKIP = 77
-# A step under an emulated i386: a minute or two for a program, several
-# more for the first, which also starts the session's own processes; far
-# more on a busy machine.
+# A step under an emulated i386: a minute or two for a program, far more
+# on a busy machine.
 STEP_TIMEOUT = 1500
 # The wineserver writes a changed registry every 30 seconds.
 REGISTRY_WAIT = 90
@@ -215,7 +214,7 @@ def main():
         return 1
     wine_prefix.end_session(env)
     reset_registry(prefix / "user.reg")
-    wine_prefix.start_session(env)
+    wine_prefix.start_session(env, WINE)
     try:
         steps(args, setup, prefix)
     finally:

@@ -67,12 +67,16 @@ HANG_GUARD_SECONDS_32 = 900
 # Passed through to every program when set: sanitizer settings of a
 # sanitizer build.
 PASS_THROUGH_ENV = ["ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"]
-# Under qemu-i386 the session's own processes (services, explorer, ...),
-# started by the first program of a session, share its error stream, and
-# the emulator reports there when one of them crashes. The line is qemu's,
-# not the program's: a crash of the program itself shows in its exit code.
-QEMU_CRASH_REPORT = re.compile(
-    rb"^qemu: uncaught target signal \d+ \([^)\n]*\) - core dumped\r?\n", re.M)
+# Under qemu-i386 a Wine process now and then crashes in the emulator, which
+# reports it (or the C library of the process's Unix side does) in the
+# error stream the process inherited. The session's own processes are
+# started with a log of their own, but one restarted later inherits a
+# program's stream. Neither line can come from the programs under test
+# (Windows programs, built without the C library's stack check), and a
+# crash of the program itself shows in its exit code.
+EMULATOR_CRASH_REPORT = re.compile(
+    rb"^(qemu: uncaught target signal \d+ \([^)\n]*\) - core dumped"
+    rb"|\*\*\* stack smashing detected \*\*\*: terminated)\r?\n", re.M)
 
 
 REPEAT = re.compile(r"\{repeat:(\d+):([^{}])\}")
@@ -228,7 +232,7 @@ class Backend:
         if not os.path.exists(os.path.join(self.prefix, wine_prefix.MADE_MARK)):
             wine_prefix.make(self.prefix, self.loader, env)
             self.registry_clean = True
-        wine_prefix.start_session(env)
+        wine_prefix.start_session(env, self.loader)
 
     def stop(self):
         if self.name != "wine":
@@ -457,7 +461,7 @@ class Case:
         command = self.backend.command(self.program) + [a.encode("utf-8") for a in args]
         code, out, err = run_process(command, stdin, env, cwd, self.backend.hang_guard)
         if self.backend.release_zip:
-            err = QEMU_CRASH_REPORT.sub(b"", err)
+            err = EMULATOR_CRASH_REPORT.sub(b"", err)
         return code, out, err
 
     # ---- checks: each returns a list of differences
