@@ -23,6 +23,8 @@ SESSION_END_SECONDS = 300
 # more on a busy machine.
 SESSION_STARTER = ["cmd.exe", "/c", "exit"]
 SESSION_START_SECONDS = 1500
+SESSION_START_ATTEMPTS = 3
+SERVICE_MANAGER = "\\system32\\services.exe"
 # SIGTERM: the wineserver writes its registry files and ends at once,
 # whatever its clients are doing.
 SAVE_AND_END = "-k15"
@@ -148,14 +150,29 @@ def start_session(env, loader):
     its output handles: a program of a test that came first would get their
     messages (under the emulator, reports of their crashes) in its own error
     stream. So a program of no test starts them, with its output in a log
-    beside the prefix."""
+    beside the prefix. When the emulator crashed the service manager on the
+    way, the next program would start it again, with that program's
+    handles, so the start is tried again."""
     end_session(env)
     server(env, "-p", timeout=60)
     log_path = env["WINEPREFIX"] + ".session.log"
     with open(log_path, "wb") as log:
-        try:
-            subprocess.run([loader] + SESSION_STARTER, env=env, stdin=subprocess.DEVNULL,
-                           stdout=log, stderr=log, timeout=SESSION_START_SECONDS, check=False)
-        except subprocess.TimeoutExpired:
-            print("the Wine session did not start within %d s; see %s"
-                  % (SESSION_START_SECONDS, log_path), flush=True)
+        for attempt in range(SESSION_START_ATTEMPTS):
+            if attempt:
+                print("the Wine session's service manager ended (see %s); starting it again"
+                      % log_path, flush=True)
+            try:
+                subprocess.run([loader] + SESSION_STARTER, env=env, stdin=subprocess.DEVNULL,
+                               stdout=log, stderr=log, timeout=SESSION_START_SECONDS,
+                               check=False)
+            except subprocess.TimeoutExpired:
+                print("the Wine session did not start within %d s; see %s"
+                      % (SESSION_START_SECONDS, log_path), flush=True)
+                return
+            if service_manager_runs(env["WINEPREFIX"]):
+                return
+
+
+def service_manager_runs(prefix):
+    return any(SERVICE_MANAGER in command.lower()
+               for command in processes_of(prefix).values())
