@@ -37,7 +37,6 @@ JAPANESE_PROGRAMS = ["/usr/bin/euptex", "/usr/bin/uplatex", "/usr/bin/eptex", "/
 JAPANESE_FOLDER = "ソフト"
 JAPANESE_SOURCE = "表.tex"
 WINE_LOADER = "/usr/lib/wine/wine64"
-WINESERVER = "/usr/lib/wine/wineserver"
 MACRO_CONFIG = "HKCU\\Software\\Corve_Macro\\Quillbay\\MacroConfig"
 GUARD_SECONDS = 300
 
@@ -377,8 +376,7 @@ def main():
         # that starts with a program's first child has failed that start).
         prefix = os.path.join(os.path.dirname(bin_dir), "wineprefix")
         lock = wine_prefix.lock(prefix)
-        subprocess.run([WINESERVER, "-p"], env=dict(os.environ, WINEPREFIX=prefix),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        wine_prefix.server(dict(os.environ, WINEPREFIX=prefix), "-p", timeout=60)
 
     failed = 0
     if options.japanese:
