@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # logverdict on a large log that holds no verdict text (read to its end),
-# against grep -F -c with the five verdict texts and against cat (the read
+# against grep -F -c with the eight verdict texts and against cat (the read
 # limit), measured in one run; and logverdict's peak memory on a small and a
 # large log.
 #   bench/logverdict.sh <build dir> [size in MB]
@@ -29,7 +29,8 @@ make_log "$work/small.log" 2
 export QUILLBAY_REGISTRY="$work/registry"   # no MacroDir: nothing written
 patterns="$work/patterns"
 printf '%s\n' '? e' '? x' '! Emergency stop.' 'No pages of output.' \
-  'LaTeX Warning: Label(s) may have changed.' > "$patterns"
+  'LaTeX Warning: Label(s) may have changed.' 'Citation(s) may have changed.' \
+  'Rerun to get' 'has changed. Rerun.' > "$patterns"
 
 # -i: grep ends with 1 when nothing matches, which is the point here.
 hyperfine --warmup 2 --runs 10 -N -i --export-json "$work/times.json" \

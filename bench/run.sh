@@ -56,7 +56,8 @@ PY
 : > "$work/big.tex"
 : > "$work/small.tex"
 printf '%s\n' '? e' '? x' '! Emergency stop.' 'No pages of output.' \
-  'LaTeX Warning: Label(s) may have changed.' > "$work/patterns"
+  'LaTeX Warning: Label(s) may have changed.' 'Citation(s) may have changed.' \
+  'Rerun to get' 'has changed. Rerun.' > "$work/patterns"
 g++ -O2 -I"$repo/platform" "$here/needapps/read_pieces.cpp" \
   "$build/platform/libquillbay_platform.a" -o "$work/read_pieces"
 
@@ -67,7 +68,7 @@ mkdir -p "$QUILLBAY_REGISTRY" "$QUILLBAY_WINDIR"
 table header
 
 # ---------------------------------------------------------------- logverdict
-# Best of 10 runs against grep -F with the five texts and against wc -l,
+# Best of 10 runs against grep -F with the eight texts and against wc -l,
 # which reads the log once and counts its newlines.
 measure "$work/logverdict.json" 10 \
   "$build/bin/logverdict $work/big.tex" \

@@ -50,17 +50,21 @@ inline std::vector<size_t> fuzz_character_starts(const std::string& s,
     return starts;
 }
 
-// The input with bytes 0xF8 to 0xFC standing for the five words, 0xFD for
-// a run of 200 letters and 0xFE for CR LF; all others stand for themselves.
-// Short inputs so reach long lines and whole texts at any piece edge.
+// The input with the bytes just below 0xFD standing for the words (0xF8 to
+// 0xFC for five, 0xF5 to 0xFC for eight), 0xFD for a run of 200 letters and
+// 0xFE for CR LF; all others stand for themselves. Short inputs so reach
+// long lines and whole texts at any piece edge.
+template <size_t N>
 inline std::string fuzz_spelled_out(const uint8_t* data, size_t size,
-                                    const char* const (&words)[5])
+                                    const char* const (&words)[N])
 {
+    static_assert(N >= 1 && N <= 16, "the word bytes stay above the letters");
+    const uint8_t first_word = (uint8_t)(0xFD - N);
     std::string text;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = data[i];
-        if (byte >= 0xF8 && byte <= 0xFC)
-            text += words[byte - 0xF8];
+        if (byte >= first_word && byte < 0xFD)
+            text += words[byte - first_word];
         else if (byte == 0xFD)
             text.append(200, 'a');
         else if (byte == 0xFE)

@@ -21,7 +21,8 @@ static plat_code_page_info info;
 
 static const char* const VERDICT_TEXTS[] = {
     "? e", "? x", "! Emergency stop.", "No pages of output.",
-    "LaTeX Warning: Label(s) may have changed.",
+    "LaTeX Warning: Label(s) may have changed.", "Citation(s) may have changed.",
+    "Rerun to get", "has changed. Rerun.",
 };
 
 static int verdict_in_blocks(const char* path, size_t block)

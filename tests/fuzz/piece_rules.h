@@ -80,6 +80,9 @@ inline int rules_log_verdict(const uint8_t* data, size_t size, const unsigned ch
         {4, "! Emergency stop."},
         {4, "No pages of output."},
         {1, "LaTeX Warning: Label(s) may have changed."},
+        {1, "Citation(s) may have changed."},
+        {1, "Rerun to get"},
+        {1, "has changed. Rerun."},
     };
     for (const std::string& piece : rules_pieces(rules_text_mode(data, size), 258)) {
         const std::string starts = rules_character_starts(piece, lead);
