@@ -22,7 +22,7 @@ demo_packages="$build_packages texlive-binaries texlive-base texlive-latex-base"
 # one through qemu-user-static), the installer compiler, the Japanese TeX
 # engines, hyperfine for the benchmarks and the locales for code pages 932
 # and 1252.
-test_packages="$demo_packages texlive-lang-japanese clang libclang-rt-14-dev
+test_packages="$demo_packages texlive-lang-japanese latexmk clang libclang-rt-14-dev
     libgtest-dev libbenchmark-dev mingw-w64 g++-mingw-w64-x86-64-posix
     g++-mingw-w64-i686-posix zip wine wine64 wine32:i386 qemu-user-static nsis
     hyperfine locales"
