@@ -4,7 +4,7 @@
 # cat, the engine alone, /bin/true), so a busy machine shifts both alike.
 #   bench/run.sh [build dir]
 # Without a build dir a Release native tree is configured and built in
-# build/bench. Needs hyperfine, python3, /usr/bin/time and TeX Live.
+# build/bench. Needs hyperfine, python3, /usr/bin/time, TeX Live and latexmk.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
@@ -127,6 +127,15 @@ else
   table diff "$work/ravick_tex.json" 0 1 "ravick with pdftex, small LaTeX document, median of 20" -
   cd "$work"
 fi
+
+# ---------------------------------------------------------------- editor loop
+# The editor macros' loop (ravick while the verdict is 1, BibTeX and
+# makeindex as needapps asks) on the small documents of the TeX test,
+# against latexmk on fresh copies of them: engine runs and wall time, one
+# pass, the test's checks included.
+python3 "$repo/tests/tex/editor_loop.py" --bin "$build/bin" --bench > "$work/loop.out" 2>&1 ||
+  { cat "$work/loop.out" >&2; exit 1; }
+table loop "$work/loop.out"
 
 # ---------------------------------------------------------------- store
 # The registry and INI store at three sizes, so that its growth shows.

@@ -8,6 +8,7 @@
     table.py memory SUBJECT_KB REFERENCE_KB MEASURE REFERENCE_NAME AIM
     table.py peak SUBJECT_KB MEASURE AIM_KB
     table.py overhead OUTPUT
+    table.py loop OUTPUT
     table.py scale MEASURE AIM_SECONDS JSON_1X JSON_4X JSON_16X
 
 SUBJECT and REFERENCE are indexes of the commands in the export. ratio
@@ -16,7 +17,8 @@ milliseconds, memory the peak sizes; AIM is the number the result has to
 stay below, or "-" for none. best compares the fastest runs (best of N),
 which a busy machine disturbs least, and its AIM is the most the ratio may
 be; peak shows one peak size against a fixed most, in KB. overhead turns the
-summary lines of bench/ravick_overhead.sh into rows. scale sets one command
+summary lines of bench/ravick_overhead.sh into rows; loop turns the summary
+line of tests/tex/editor_loop.py --bench into one. scale sets one command
 measured at three sizes side by side: the 16x time against its aim, and the
 growth over 1x (4x and 16x for n, a little more for n log n, 16x and 256x
 for n^2). Wall-clock medians are the figures;
@@ -35,6 +37,9 @@ OVERHEAD_ROWS = {
     "fake engine": ("ravick with the fake engine (bench/ravick_overhead.sh)", "fake_engine", "5"),
     "latex": ("ravick with pdftex, small LaTeX document (bench/ravick_overhead.sh)", "latex", "-"),
 }
+# The summary line of tests/tex/editor_loop.py --bench.
+LOOP_LINE = re.compile(r"^editor loop: (\d+) documents, (\d+) engine runs in ([\d.]+) s; "
+                       r"latexmk: (\d+) engine runs in ([\d.]+) s$")
 
 
 def load(path, subject, reference):
@@ -97,6 +102,17 @@ def main(argv):
             found += 1
         if found == 0:
             sys.exit("table.py: no summary line in " + argv[2])
+        return
+    if kind == "loop":
+        match = next((m for m in map(LOOP_LINE.match, open(argv[2]).read().splitlines()) if m), None)
+        if match is None:
+            sys.exit("table.py: no editor loop summary (with latexmk) in " + argv[2])
+        documents, runs, seconds, their_runs, their_seconds = match.groups()
+        row(f"editor loop on {documents} small documents, engine runs and wall time "
+            "(tests/tex/editor_loop.py)",
+            f"{runs} runs, {float(seconds):.2f} s", f"latexmk: {their_runs} runs, {float(their_seconds):.2f} s",
+            f"{int(runs) - int(their_runs):+d} runs, {float(seconds) / float(their_seconds):.2f}x the time",
+            "-", "-")
         return
     if kind == "scale":
         measure, aim = argv[2:4]
