@@ -22,20 +22,17 @@ static const char TRASH_DIR[] = ".trash";
 
 int reg_trash_open(plat_root root, int* trash_fd)
 {
-    *trash_fd = -1;
     int hive_fd;
-    int status = reg_open_hive(root, &hive_fd);
+    int status = reg_hive_fd(root, &hive_fd);
     if (status != PLAT_OK)
         return status;
-    if (mkdirat(hive_fd, TRASH_DIR, 0700) != 0 && errno != EEXIST)
-        status = posix_status_from_errno(errno);
-    if (status == PLAT_OK) {
+    *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (*trash_fd < 0 && errno == ENOENT) {
+        if (mkdirat(hive_fd, TRASH_DIR, 0700) != 0 && errno != EEXIST)
+            return posix_status_from_errno(errno);
         *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (*trash_fd < 0)
-            status = posix_status_from_errno(errno);
     }
-    close(hive_fd);
-    return status;
+    return *trash_fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
 }
 
 bool reg_remove_tree(int dir_fd, const char* entry)
@@ -85,13 +82,12 @@ void reg_trash_empty(int trash_fd)
 void reg_trash_sweep_root(plat_root root)
 {
     int hive_fd;
-    if (reg_open_hive(root, &hive_fd) != PLAT_OK)
+    if (reg_hive_fd(root, &hive_fd) != PLAT_OK)
         return;
     // An empty trash has no folder in it: two links, its own and "..".
     struct stat info;
     bool left = fstatat(hive_fd, TRASH_DIR, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
                 info.st_nlink > 2;
-    close(hive_fd);
     int trash_fd;
     if (!left || reg_trash_open(root, &trash_fd) != PLAT_OK)
         return;

@@ -119,28 +119,61 @@ int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys)
     return PLAT_OK;
 }
 
-// The directory of one hive, open; it is made when the registry root
-// exists without it, since on Windows both hives always exist. The root
-// itself is the user's choice and may be reached through links.
-int reg_open_hive(plat_root root, int* fd)
+// The folder of each hive, held open for the rest of the process once
+// found: every key's walk starts there, and a purge of n keys walks 2n
+// times. Found again when the registry root named by the environment
+// changes, or the folder has been removed.
+namespace {
+int hive_fds[2] = {-1, -1};
+std::string hive_roots[2];
+}  // namespace
+
+int reg_hive_fd(plat_root root, int* fd)
 {
     std::string dir;
     int status = store_registry_root(&dir);
     if (status != PLAT_OK)
         return status;
+    int index = root == PLAT_HKLM ? 1 : 0;
+    struct stat info;
+    if (hive_fds[index] >= 0 && hive_roots[index] == dir && fstat(hive_fds[index], &info) == 0 &&
+        info.st_nlink > 0) {
+        *fd = hive_fds[index];
+        return PLAT_OK;
+    }
+    if (hive_fds[index] >= 0)
+        close(hive_fds[index]);
+    hive_fds[index] = -1;
+    // The root itself is the user's choice and may be reached through
+    // links; the hive is made when the root exists without it, since on
+    // Windows both hives always exist.
     int root_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0)
         return posix_status_from_errno(errno);
-    const char* hive = HIVE_DIRS[root == PLAT_HKLM ? 1 : 0];
+    const char* hive = HIVE_DIRS[index];
     if (mkdirat(root_fd, hive, 0777) != 0 && errno != EEXIST) {
         status = posix_status_from_errno(errno);
         close(root_fd);
         return status;
     }
-    *fd = openat(root_fd, hive, DIR_FLAGS);
-    status = *fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
+    hive_fds[index] = openat(root_fd, hive, DIR_FLAGS);
+    status = hive_fds[index] < 0 ? posix_status_from_errno(errno) : PLAT_OK;
     close(root_fd);
+    hive_roots[index] = dir;
+    *fd = hive_fds[index];
     return status;
+}
+
+int reg_open_hive(plat_root root, int* fd)
+{
+    int held;
+    int status = reg_hive_fd(root, &held);
+    if (status != PLAT_OK)
+        return status;
+    // An open file of its own, so that a lock on it is the caller's alone
+    // and goes when the caller closes it.
+    *fd = openat(held, ".", DIR_FLAGS);
+    return *fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
 }
 
 // The next name of a key path, split at '\' that are whole characters (a
@@ -239,8 +272,10 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         status = store_to_utf8(name, &utf8);
         if (status != PLAT_OK)
             break;
-        std::string found;
-        if (!find_entry(current, utf8, &found)) {
+        // A folder of the name as spelt is the common case: opened at once.
+        std::string found = reg_escape_name(utf8);
+        int next = openat(current, found.c_str(), DIR_FLAGS);
+        if (next < 0 && !find_entry(current, utf8, &found)) {
             if (!create) {
                 status = PLAT_NOT_FOUND;
                 break;
@@ -252,7 +287,8 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
                 break;
             made = true;
         }
-        int next = openat(current, found.c_str(), DIR_FLAGS);
+        if (next < 0)
+            next = openat(current, found.c_str(), DIR_FLAGS);
         if (next < 0) {
             // A link or a file where the key should be is no key; a key
             // just made and deleted at once is walked to again.

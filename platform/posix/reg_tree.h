@@ -25,6 +25,9 @@ std::string reg_escape_name(const std::string& utf8);
 bool reg_unescape_name(const char* entry, std::string* utf8);
 
 // The folder of a hive, open; made when the registry root lacks it.
+// reg_hive_fd lends the process's own open folder (never to be closed or
+// locked); reg_open_hive opens it afresh for the caller.
+int reg_hive_fd(plat_root root, int* fd);
 int reg_open_hive(plat_root root, int* fd);
 
 // The folder of root\path (an ANSI path, '\' between names, empty names

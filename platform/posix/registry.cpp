@@ -393,7 +393,8 @@ bool still_at(int parent_fd, const std::string& entry, int dir_fd)
 // which takes the key and its values out of the tree at once, and emptied
 // and removed there. A key found to hold sub-keys there after all, or that
 // cannot be removed, is put back and the delete fails.
-int delete_through_trash(plat_root root, int parent_fd, const std::string& entry, int dir_fd)
+int delete_through_trash(plat_root root, int parent_fd, const std::string& entry, int dir_fd,
+                         const key_contents& contents)
 {
     int trash_fd;
     int status = reg_trash_open(root, &trash_fd);
@@ -403,23 +404,22 @@ int delete_through_trash(plat_root root, int parent_fd, const std::string& entry
         close(trash_fd);
         return PLAT_FAILED;
     }
-    reg_trash_empty(trash_fd);   // what a killed delete left
+    struct stat trash;
+    if (fstat(trash_fd, &trash) == 0 && trash.st_nlink > 2)
+        reg_trash_empty(trash_fd);   // what a killed delete left
     std::string trashed = reg_trash_name();
     if (renameat(parent_fd, entry.c_str(), trash_fd, trashed.c_str()) != 0) {
         status = errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
     } else {
         store_fault_point("delete-after-rename");
-        key_contents contents;
-        list_for_delete(dir_fd, &contents);
-        bool removed = contents.listed && !contents.subkeys;
-        if (removed) {
-            // A link among the files goes itself, never what it points to.
-            for (const std::string& file : contents.files)
-                unlinkat(dir_fd, file.c_str(), 0);
-            for (const std::string& folder : contents.other_folders)
-                reg_remove_tree(dir_fd, folder.c_str());
-            removed = unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
-        }
+        // The key's lock is held, so its contents are as listed: every
+        // creator of a sub-key takes it first. The rmdir tells if one did not.
+        // A link among the files goes itself, never what it points to.
+        for (const std::string& file : contents.files)
+            unlinkat(dir_fd, file.c_str(), 0);
+        for (const std::string& folder : contents.other_folders)
+            reg_remove_tree(dir_fd, folder.c_str());
+        bool removed = unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
         if (removed) {
             store_sync_at_exit(parent_fd);
         } else {
@@ -469,7 +469,7 @@ int plat_reg_delete_key(plat_root root, const char* path)
     if (status == PLAT_OK) {
         store_fault_point("delete-before-remove");
         if (!contents.files.empty() || !contents.other_folders.empty()) {
-            status = delete_through_trash(root, parent_fd, entry, dir_fd);
+            status = delete_through_trash(root, parent_fd, entry, dir_fd, contents);
         } else if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) == 0) {
             store_sync_at_exit(parent_fd);
         } else {
