@@ -111,7 +111,7 @@ static bool folder_writable(const std::string& native)
 // to be updated at all. The file's lock is held.
 static int rewrite_in_place(int locked_fd, const std::string& native, const std::string& data)
 {
-    int fd = open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
     struct stat held, opened;
