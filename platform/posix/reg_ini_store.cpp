@@ -231,10 +231,12 @@ void store_sync_at_exit(int fd)
     for (int i = 0; i < sync_count; ++i)
         if (sync_ids[i].st_dev == info.st_dev && sync_ids[i].st_ino == info.st_ino)
             return;
-    if (!registered || sync_count == SYNC_SLOTS) {
-        fsync(fd);   // no room left to wait: synced now
+    if (!registered) {
+        fsync(fd);
         return;
     }
+    if (sync_count == SYNC_SLOTS)
+        sync_all();   // the table full: what it holds is synced now
     // Opened afresh, never a dup: a dup would share the caller's open file
     // and with it any lock on it, held then until the process ends.
     char self[64];
