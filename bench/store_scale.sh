@@ -19,8 +19,10 @@ mkdir -p "$QUILLBAY_REGISTRY/HKEY_CURRENT_USER" "$QUILLBAY_WINDIR"
 product="$QUILLBAY_REGISTRY/HKEY_CURRENT_USER/Software/Corve_Macro/Quillbay"
 [ "${2:-}" = "--header" ] && python3 "$here/table.py" header
 
-measure() {  # <json> <prepare> <command>
-  hyperfine -N -i --warmup 0 --runs "$runs" --prepare "$2" --export-json "$1" "$3" \
+measure() {  # <json> <prepare> <command>...
+  local json=$1 prepare=$2
+  shift 2
+  hyperfine -N -i --warmup 0 --runs "$runs" --prepare "$prepare" --export-json "$json" "$@" \
     > "$work/hyperfine.out" 2>&1 || { cat "$work/hyperfine.out" >&2; exit 1; }
 }
 
@@ -54,6 +56,13 @@ for n in 625 2500 10000; do
 done
 python3 "$here/table.py" scale "regpurge of a key with 625 / 2500 / 10000 sub-keys" 3 \
   "$work/regpurge_625.json" "$work/regpurge_2500.json" "$work/regpurge_10000.json"
+# The same purge of 10000 sub-keys against rm -rf of the same tree on the
+# same disk: what the file system itself costs for it. Each key with a value
+# goes through the hive's trash folder (one rename more than rm -rf).
+measure "$work/purge_vs_rm.json" "python3 $work/make_subkeys.py $product/Purge 10000" \
+  "$build/bin/regpurge '-c:\\Purge'" "rm -rf $product/Purge"
+python3 "$here/table.py" ratio "$work/purge_vs_rm.json" 0 1 \
+  "regpurge of 10000 sub-keys / rm -rf of the same tree" 1.5
 
 # An open of a key with n values and a read of one of them (qbreg get).
 for n in 1250 5000 20000; do

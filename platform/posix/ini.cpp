@@ -1,6 +1,7 @@
 // INI files: WritePrivateProfileStringA and GetPrivateProfileSectionA over
-// files of the Unix file system. The contents stay bytes of the code page;
-// only the file name is translated.
+// files of the Unix file system. The contents stay bytes of the code page,
+// except in a file with a byte-order mark (ini_profile.h); the file name is
+// translated.
 #ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include "posix_errno.h"
 #include "posix_paths.h"
 #include "reg_ini_store.h"
+#include "store_faults.h"
 
 // A bare file name (no '\' and no '/') lives in the Windows directory, as
 // the profile service places it; anything else is a path like any other.
@@ -70,13 +72,11 @@ static int lock_current_file(const char* native, bool create)
         int fd = open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
         if (fd < 0)
             return -1;
-        while (flock(fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                int error = errno;
-                close(fd);
-                errno = error;
-                return -1;
-            }
+        if (!store_lock(fd)) {
+            int error = errno;
+            close(fd);
+            errno = error;
+            return -1;
         }
         struct stat held, current;
         if (fstat(fd, &held) == 0 && !S_ISREG(held.st_mode)) {
@@ -89,6 +89,53 @@ static int lock_current_file(const char* native, bool create)
             return fd;
         close(fd);   // replaced, or removed, while we waited
     }
+}
+
+// Whether the folder of native may take a new file: the replacement is
+// made there and renamed over the file.
+static bool folder_writable(const std::string& native)
+{
+    size_t slash = native.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
+        return false;
+    bool writable = store_may_write(dir_fd, ".");
+    close(dir_fd);
+    return writable;
+}
+
+// Writes the file's new bytes over its old ones through the file itself:
+// what the profile service does with every file, and what a file with a
+// second name (a hard link) or in a folder that takes no new file needs
+// to be updated at all. The file's lock is held.
+static int rewrite_in_place(int locked_fd, const std::string& native, const std::string& data)
+{
+    int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
+    struct stat held, opened;
+    int status = PLAT_OK;
+    if (fstat(locked_fd, &held) != 0 || fstat(fd, &opened) != 0 || held.st_ino != opened.st_ino ||
+        held.st_dev != opened.st_dev)
+        status = PLAT_FAILED;
+    else if (!store_write_all(fd, data) || ftruncate(fd, (off_t)data.size()) != 0 || fsync(fd) != 0)
+        status = posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
+    close(fd);
+    return status;
+}
+
+// The new bytes of the locked file at native: a replacement renamed over
+// it, which no crash can leave half written, wherever that keeps the file
+// what it is; otherwise written in place.
+static int rewrite(int locked_fd, const std::string& native, const std::string& data)
+{
+    struct stat held;
+    if (fstat(locked_fd, &held) != 0)
+        return posix_status_from_errno(errno);
+    if (held.st_nlink > 1 || !folder_writable(native))
+        return rewrite_in_place(locked_fd, native, data);
+    return store_write_file(native.c_str(), data);
 }
 
 int plat_ini_write(const char* file, const char* section, const char* key,
@@ -125,7 +172,7 @@ int plat_ini_write(const char* file, const char* section, const char* key,
         // An unchanged profile is not written back: the file keeps its
         // bytes, blank lines and all.
         if (ini_apply_write(&profile, section, key, value))
-            status = store_write_file(native.c_str(), ini_serialize(profile));
+            status = rewrite(fd, native, ini_serialize(profile));
     }
     close(fd);   // lets the lock go, whatever happened
     return status;

@@ -4,11 +4,118 @@
 #include <string.h>
 
 #include "ini_profile.h"
+#include "platform.h"
 #include "reg_ini_store.h"
 
 namespace {
 
 const char UTF8_MARK[] = "\xEF\xBB\xBF";
+const char UTF16LE_MARK[] = "\xFF\xFE";
+
+bool is_unicode(const ini_profile& profile)
+{
+    return profile.utf8_mark || profile.utf16_mark;
+}
+
+// UTF-16LE to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is
+// dropped.
+std::string utf16le_to_utf8(const std::string& bytes, size_t start)
+{
+    std::string out;
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+        unsigned cp = (unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8;
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size()) {
+            unsigned low = (unsigned char)bytes[i + 2] | (unsigned char)bytes[i + 3] << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (cp >= 0xD800 && cp < 0xE000)
+            cp = 0xFFFD;
+        if (cp < 0x80) {
+            out += (char)cp;
+        } else if (cp < 0x800) {
+            out += (char)(0xC0 | cp >> 6);
+            out += (char)(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += (char)(0xE0 | cp >> 12);
+            out += (char)(0x80 | (cp >> 6 & 0x3F));
+            out += (char)(0x80 | (cp & 0x3F));
+        } else {
+            out += (char)(0xF0 | cp >> 18);
+            out += (char)(0x80 | (cp >> 12 & 0x3F));
+            out += (char)(0x80 | (cp >> 6 & 0x3F));
+            out += (char)(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+// UTF-8 to UTF-16LE; a byte that starts no valid sequence is taken as the
+// Latin-1 character of that value.
+std::string utf8_to_utf16le(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = (unsigned char)text[i];
+        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        unsigned cp = c;
+        bool valid = n > 0 && i + n <= text.size();
+        if (valid && n > 1) {
+            cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+            for (size_t k = 1; k < n && valid; ++k) {
+                valid = ((unsigned char)text[i + k] & 0xC0) == 0x80;
+                cp = cp << 6 | ((unsigned char)text[i + k] & 0x3F);
+            }
+        }
+        if (!valid) {
+            cp = c;
+            n = 1;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unsigned high = 0xD800 + (cp >> 10), low = 0xDC00 + (cp & 0x3FF);
+            out += (char)(high & 0xFF);
+            out += (char)(high >> 8);
+            out += (char)(low & 0xFF);
+            out += (char)(low >> 8);
+        } else {
+            out += (char)(cp & 0xFF);
+            out += (char)(cp >> 8);
+        }
+    }
+    return out;
+}
+
+// A program's code-page text as the profile holds it.
+std::string to_profile_text(const ini_profile& profile, const std::string& text)
+{
+    std::string utf8;
+    if (!is_unicode(profile) || store_to_utf8(text, &utf8) != PLAT_OK)
+        return text;
+    return utf8;
+}
+
+// The profile's text as a program reads it: a character the code page
+// lacks becomes '?', as the profile service converts it.
+std::string to_program_text(const ini_profile& profile, const std::string& text)
+{
+    std::string ansi;
+    if (!is_unicode(profile) || store_from_utf8(text, &ansi) == PLAT_OK)
+        return is_unicode(profile) ? ansi : text;
+    ansi.clear();
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && ((unsigned char)text[i + n] & 0xC0) == 0x80)
+            ++n;
+        std::string one;
+        ansi += store_from_utf8(text.substr(i, n), &one) == PLAT_OK ? one : std::string("?");
+        i += n;
+    }
+    return ansi;
+}
 
 // The profile service counts Ctrl-Z as a blank too, so a DOS end-of-file
 // mark at the end of a line or file disappears with the other blanks.
@@ -75,9 +182,14 @@ void parse_line(const std::string& raw, ini_profile* profile)
     lines.push_back(entry);
 }
 
+// Names compare without regard to case: code-page texts as the code page
+// folds them, the UTF-8 of a Unicode file by its code points. Set while a
+// Unicode profile is worked on (one profile at a time, in one thread).
+bool unicode_names;
+
 bool same_name(const std::string& a, const std::string& b)
 {
-    return store_equal_ansi_nocase(a, b);
+    return unicode_names ? store_compare_nocase(a, b) == 0 : store_equal_ansi_nocase(a, b);
 }
 
 // Blanks before and after a name given to a write do not count when it is
@@ -150,6 +262,16 @@ void ini_parse(const std::string& bytes, ini_profile* profile)
     profile->sections.push_back(ini_section());
     size_t start = 0;
     profile->utf8_mark = bytes.compare(0, 3, UTF8_MARK) == 0;
+    profile->utf16_mark = bytes.compare(0, 2, UTF16LE_MARK) == 0;
+    if (profile->utf16_mark) {
+        ini_profile text_profile;
+        ini_parse(utf16le_to_utf8(bytes, 2), &text_profile);
+        profile->sections.swap(text_profile.sections);
+        // A UTF-8 mark inside the UTF-16 text is a character like any other.
+        if (text_profile.utf8_mark && !profile->sections.empty() && !profile->sections[0].lines.empty())
+            profile->sections[0].lines[0].name.insert(0, UTF8_MARK);
+        return;
+    }
     if (profile->utf8_mark)
         start = 3;
     // A line ends at CR or at LF alike; the empty line between CR and LF
@@ -165,7 +287,7 @@ void ini_parse(const std::string& bytes, ini_profile* profile)
 
 std::string ini_serialize(const ini_profile& profile)
 {
-    std::string out = profile.utf8_mark ? UTF8_MARK : "";
+    std::string out = profile.utf8_mark && !profile.utf16_mark ? UTF8_MARK : "";
     for (const ini_section& section : profile.sections) {
         // A nameless section has no header to write.
         if (!section.name.empty())
@@ -177,23 +299,31 @@ std::string ini_serialize(const ini_profile& profile)
             out += "\r\n";
         }
     }
+    if (profile.utf16_mark)
+        return UTF16LE_MARK + utf8_to_utf16le(out);
     return out;
 }
 
 bool ini_apply_write(ini_profile* profile, const char* section, const char* key,
                      const char* value)
 {
-    if (key == NULL)
-        return delete_section(profile, section);
-    if (value == NULL)
-        return delete_key(profile, section, key);
-    ini_line* line = find_or_add(profile, section, key);
-    std::string new_value = trim_left(value);
-    if (line->has_value && line->value == new_value)
-        return false;
-    line->value = new_value;
-    line->has_value = true;
-    return true;
+    unicode_names = is_unicode(*profile);
+    std::string section_text = to_profile_text(*profile, section);
+    std::string key_text = key != NULL ? to_profile_text(*profile, key) : std::string();
+    bool changed;
+    if (key == NULL) {
+        changed = delete_section(profile, section_text.c_str());
+    } else if (value == NULL) {
+        changed = delete_key(profile, section_text.c_str(), key_text.c_str());
+    } else {
+        ini_line* line = find_or_add(profile, section_text.c_str(), key_text.c_str());
+        std::string new_value = trim_left(to_profile_text(*profile, value));
+        changed = !line->has_value || line->value != new_value;
+        line->value = new_value;
+        line->has_value = true;
+    }
+    unicode_names = false;
+    return changed;
 }
 
 uint32_t ini_copy_section(const ini_profile& profile, const char* section,
@@ -206,21 +336,24 @@ uint32_t ini_copy_section(const ini_profile& profile, const char* section,
     if (buffer == NULL)
         return 0;
     std::string block;
+    unicode_names = is_unicode(profile);
+    std::string section_text = to_profile_text(profile, section);
     for (const ini_section& s : profile.sections) {
-        if (!same_name(s.name, section))
+        if (!same_name(s.name, section_text))
             continue;
         for (const ini_line& line : s.lines) {
             if (!line.name.empty() && line.name[0] == ';')
                 continue;
             if (line.name.empty() && !line.has_value)
                 continue;
-            block += line.name;
+            block += to_program_text(profile, line.name);
             if (line.has_value)
-                block += "=" + line.value;
+                block += "=" + to_program_text(profile, line.value);
             block.push_back('\0');
         }
         break;
     }
+    unicode_names = false;
     block.push_back('\0');
     uint32_t count = (uint32_t)block.size() - 1;
 

@@ -24,8 +24,13 @@ struct ini_section {
     std::vector<ini_line> lines;
 };
 
+// A file that begins with a byte-order mark, UTF-8 or UTF-16LE, holds
+// Unicode text: the profile then keeps its names and values in UTF-8, a
+// program's code-page texts are converted on their way in and out, and the
+// file is written back in its own encoding with its mark, as Wine does.
 struct ini_profile {
     bool utf8_mark;      // the file began with a UTF-8 byte-order mark
+    bool utf16_mark;     // the file began with a UTF-16LE byte-order mark
     std::vector<ini_section> sections;   // the nameless one always first
 };
 

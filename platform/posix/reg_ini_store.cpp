@@ -1,9 +1,11 @@
 // Files, code-page conversion and case folding shared by the registry tree
 // and the INI files of the posix backend.
 #ifndef _WIN32
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,18 +18,26 @@
 #include "posix_encoding.h"
 #include "posix_errno.h"
 #include "reg_ini_store.h"
+#include "store_faults.h"
 
 int store_read_fd(int fd, std::string* data)
 {
     data->clear();
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        if ((unsigned long long)info.st_size > STORE_FILE_LIMIT)
+            return PLAT_TOO_LONG;
         data->reserve((size_t)info.st_size);
+    }
     char chunk[65536];
     for (;;) {
         ssize_t got = read(fd, chunk, sizeof chunk);
         if (got == 0)
             return PLAT_OK;
+        if (got > 0 && data->size() + (size_t)got > STORE_FILE_LIMIT) {
+            data->clear();
+            return PLAT_TOO_LONG;   // a file that grows while it is read
+        }
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -59,7 +69,7 @@ bool store_write_all(int fd, const std::string& data)
 {
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t put = write(fd, data.data() + done, data.size() - done);
+        ssize_t put = store_write(fd, data.data() + done, data.size() - done);
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
@@ -81,25 +91,67 @@ bool store_may_write(int dir_fd, const char* name)
     return faccessat(dir_fd, name, W_OK, 0) == 0;
 }
 
-// A temporary file of its own beside name in dir_fd; its name starts with
-// a dot, which no registry key directory and no name a program writes
-// through this backend can take.
-static int make_temporary(int dir_fd, const char* name, std::string* temp)
+// What every temporary file of the store is called: the target's name
+// behind a dot, the writer's process id and a counter. The dot keeps it out
+// of every listing of keys; the process id tells a later writer whether the
+// file's writer is gone, so that what a killed writer left is swept away.
+static std::string temporary_name(const char* name)
 {
     static unsigned counter;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        char suffix[48];
-        snprintf(suffix, sizeof suffix, ".%lx%lx%x", (unsigned long)getpid(),
-                 (unsigned long)now.tv_nsec, ++counter);
-        *temp = std::string(".") + name + suffix;
-        int fd = openat(dir_fd, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    char suffix[64];
+    snprintf(suffix, sizeof suffix, ".qbtmp.%ld.%u", (long)getpid(), ++counter);
+    return std::string(".") + name + suffix;
+}
+
+// Removes the temporary files of name in dir_fd whose writers have ended.
+static void sweep_temporaries(int dir_fd, const char* name)
+{
+    std::string prefix = std::string(".") + name + ".qbtmp.";
+    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
+    if (listing == NULL) {
+        if (list_fd >= 0)
+            close(list_fd);
+        return;
     }
-    errno = EEXIST;
-    return -1;
+    while (struct dirent* entry = readdir(listing)) {
+        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        char* end;
+        long pid = strtol(entry->d_name + prefix.size(), &end, 10);
+        if (pid <= 0 || *end != '.' || pid == (long)getpid())
+            continue;
+        if (kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+            unlinkat(dirfd(listing), entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
+// A file with no name yet in dir_fd (O_TMPFILE), so that a writer killed
+// while it writes leaves nothing behind; a named temporary file where the
+// file system cannot make one. *temp is empty for a nameless file.
+static int make_temporary(int dir_fd, const char* name, std::string* temp)
+{
+    temp->clear();
+#ifdef O_TMPFILE
+    int fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+#endif
+    *temp = temporary_name(name);
+    return openat(dir_fd, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// Gives the nameless file fd a temporary name in dir_fd, the step before it
+// is renamed over the target (a file cannot be linked over another).
+static bool name_temporary(int dir_fd, int fd, const char* name, std::string* temp)
+{
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    *temp = temporary_name(name);
+    if (linkat(AT_FDCWD, self, dir_fd, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    return linkat(fd, "", dir_fd, temp->c_str(), AT_EMPTY_PATH) == 0;
 }
 
 int store_replace_at(int dir_fd, const char* name, const std::string& data)
@@ -111,6 +163,7 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data)
     if (!store_may_write(dir_fd, name))
         return PLAT_ACCESS_DENIED;
 
+    sweep_temporaries(dir_fd, name);
     std::string temp;
     int fd = make_temporary(dir_fd, name, &temp);
     if (fd < 0)
@@ -125,20 +178,76 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data)
     }
     bool ok = fchmod(fd, mode) == 0 && store_write_all(fd, data) && fsync(fd) == 0;
     int error = errno;
+    if (ok && temp.empty() && !name_temporary(dir_fd, fd, name, &temp)) {
+        ok = false;
+        error = errno;
+        temp.clear();
+    }
     if (close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
+    store_fault_point("replace-before-rename");
     if (ok && renameat(dir_fd, temp.c_str(), dir_fd, name) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
-        unlinkat(dir_fd, temp.c_str(), 0);
+        if (!temp.empty())
+            unlinkat(dir_fd, temp.c_str(), 0);
         int status = posix_status_from_errno(error);
         return status == PLAT_OK ? PLAT_FAILED : status;
     }
+    store_sync_at_exit(dir_fd);
     return PLAT_OK;
+}
+
+// The folders (and files) changed by this process, synced once when it
+// ends: a program reports its work done only then, and one sync per change
+// would cost a journal commit each. Kept open, one per file, so that the
+// sync reaches the very folder changed even if it has been renamed since.
+namespace {
+const int SYNC_SLOTS = 64;
+int sync_fds[SYNC_SLOTS];
+struct stat sync_ids[SYNC_SLOTS];
+int sync_count;
+
+void sync_all()
+{
+    for (int i = 0; i < sync_count; ++i) {
+        fsync(sync_fds[i]);
+        close(sync_fds[i]);
+    }
+    sync_count = 0;
+}
+}  // namespace
+
+void store_sync_at_exit(int fd)
+{
+    static bool registered = atexit(sync_all) == 0;
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return;
+    for (int i = 0; i < sync_count; ++i)
+        if (sync_ids[i].st_dev == info.st_dev && sync_ids[i].st_ino == info.st_ino)
+            return;
+    if (!registered) {
+        fsync(fd);
+        return;
+    }
+    if (sync_count == SYNC_SLOTS)
+        sync_all();   // the table full: what it holds is synced now
+    // Opened afresh, never a dup: a dup would share the caller's open file
+    // and with it any lock on it, held then until the process ends.
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    int held = open(self, O_RDONLY | O_CLOEXEC);
+    if (held < 0) {
+        fsync(fd);
+        return;
+    }
+    sync_fds[sync_count] = held;
+    sync_ids[sync_count++] = info;
 }
 
 int store_write_file(const char* native_path, const std::string& data)

@@ -9,13 +9,18 @@
 
 #include <string>
 
+// The most a whole-file read takes: a values or INI file beyond it is
+// refused (PLAT_TOO_LONG) before it is read, not loaded into memory.
+const unsigned long long STORE_FILE_LIMIT = 64ull << 20;
+
 // The whole file. PLAT_NOT_FOUND for a missing file, other failures mapped
 // from errno; *data is empty then.
 int store_read_file(const char* native_path, std::string* data);
 
 // Replaces the file with data, or leaves the old file exactly as it was:
 // the bytes go to a temporary file in the same directory that is renamed
-// over the target only once it is complete. An existing file that may not
+// over the target only once it is complete. The temporary file has no name
+// while it is written; temporary files left by killed writers are removed. An existing file that may not
 // be written (read-only) is refused with PLAT_ACCESS_DENIED, as Windows
 // refuses to replace it; a new file gets the usual permissions.
 int store_write_file(const char* native_path, const std::string& data);
@@ -30,6 +35,10 @@ int store_read_fd(int fd, std::string* data);
 // temporary file is made and renamed inside that folder, so no link on the
 // way to it is followed. An entry that is no regular file is refused.
 int store_replace_at(int dir_fd, const char* name, const std::string& data);
+
+// Syncs the open folder or file fd when the process ends, so that what it
+// reports as done outlives a crash of the machine.
+void store_sync_at_exit(int fd);
 
 // Whether the entry name of dir_fd (".": the folder itself) may be written.
 // An entry without any write permission bit counts as read-only for every

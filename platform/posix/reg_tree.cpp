@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include "posix_encoding.h"
 #include "posix_errno.h"
 #include "reg_ini_store.h"
+#include "reg_trash.h"
 #include "reg_tree.h"
+#include "store_faults.h"
 
 const char REG_VALUES_FILE[] = "values.reg";
 
@@ -116,28 +119,61 @@ int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys)
     return PLAT_OK;
 }
 
-// The directory of one hive, open; it is made when the registry root
-// exists without it, since on Windows both hives always exist. The root
-// itself is the user's choice and may be reached through links.
-static int open_hive(plat_root root, int* fd)
+// The folder of each hive, held open for the rest of the process once
+// found: every key's walk starts there, and a purge of n keys walks 2n
+// times. Found again when the registry root named by the environment
+// changes, or the folder has been removed.
+namespace {
+int hive_fds[2] = {-1, -1};
+std::string hive_roots[2];
+}  // namespace
+
+int reg_hive_fd(plat_root root, int* fd)
 {
     std::string dir;
     int status = store_registry_root(&dir);
     if (status != PLAT_OK)
         return status;
+    int index = root == PLAT_HKLM ? 1 : 0;
+    struct stat info;
+    if (hive_fds[index] >= 0 && hive_roots[index] == dir && fstat(hive_fds[index], &info) == 0 &&
+        info.st_nlink > 0) {
+        *fd = hive_fds[index];
+        return PLAT_OK;
+    }
+    if (hive_fds[index] >= 0)
+        close(hive_fds[index]);
+    hive_fds[index] = -1;
+    // The root itself is the user's choice and may be reached through
+    // links; the hive is made when the root exists without it, since on
+    // Windows both hives always exist.
     int root_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0)
         return posix_status_from_errno(errno);
-    const char* hive = HIVE_DIRS[root == PLAT_HKLM ? 1 : 0];
+    const char* hive = HIVE_DIRS[index];
     if (mkdirat(root_fd, hive, 0777) != 0 && errno != EEXIST) {
         status = posix_status_from_errno(errno);
         close(root_fd);
         return status;
     }
-    *fd = openat(root_fd, hive, DIR_FLAGS);
-    status = *fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
+    hive_fds[index] = openat(root_fd, hive, DIR_FLAGS);
+    status = hive_fds[index] < 0 ? posix_status_from_errno(errno) : PLAT_OK;
     close(root_fd);
+    hive_roots[index] = dir;
+    *fd = hive_fds[index];
     return status;
+}
+
+int reg_open_hive(plat_root root, int* fd)
+{
+    int held;
+    int status = reg_hive_fd(root, &held);
+    if (status != PLAT_OK)
+        return status;
+    // An open file of its own, so that a lock on it is the caller's alone
+    // and goes when the caller closes it.
+    *fd = openat(held, ".", DIR_FLAGS);
+    return *fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
 }
 
 // The next name of a key path, split at '\' that are whole characters (a
@@ -178,19 +214,56 @@ static bool find_entry(int dir_fd, const std::string& utf8, std::string* entry)
     return false;
 }
 
-int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
-                     int* parent_fd, std::string* entry)
+// Whether the open folder dir_fd still stands at entry in parent_fd (-1:
+// a hive, which always stands): a deleted key's folder has been removed or
+// moved to the trash.
+static bool still_stands(int parent_fd, const std::string& entry, int dir_fd)
 {
-    *dir_fd = -1;
-    if (parent_fd != NULL)
-        *parent_fd = -1;
-    if (path == NULL)
-        path = "";
-    if (path[0] == '\\')
-        return PLAT_BAD_NAME;
+    struct stat held, named;
+    if (fstat(dir_fd, &held) != 0 || held.st_nlink == 0)
+        return false;
+    if (parent_fd < 0)
+        return true;
+    return fstatat(parent_fd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// The sub-key utf8 of the folder dir_fd made, or found after all, under the
+// folder's lock: two programs that create one key at once, in whatever
+// case each spells it, make one folder, and a key deleted meanwhile gets no
+// folder inside it that no path reaches. PLAT_NOT_FOUND when the folder no
+// longer stands (the caller walks the path again).
+static int create_entry(int parent_fd, const std::string& entry_in_parent, int dir_fd,
+                        const std::string& utf8, std::string* found)
+{
+    if (!store_lock(dir_fd))
+        return posix_status_from_errno(errno);
+    int status = PLAT_OK;
+    if (!still_stands(parent_fd, entry_in_parent, dir_fd)) {
+        status = PLAT_NOT_FOUND;
+    } else {
+        store_fault_point("create-before-mkdir");
+        if (!find_entry(dir_fd, utf8, found)) {
+            if (mkdirat(dir_fd, found->c_str(), 0777) == 0)
+                store_sync_at_exit(dir_fd);
+            else if (errno != EEXIST)
+                status = errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
+        }
+    }
+    flock(dir_fd, LOCK_UN);
+    return status;
+}
+
+// One walk from the hive down; *restart when a folder on the way was
+// deleted while a key was being made in it.
+static int walk_key_path(plat_root root, const char* path, bool create, int* dir_fd,
+                         int* parent_fd, std::string* entry, bool* restart)
+{
+    *restart = false;
     int current = -1, parent = -1;
-    int status = open_hive(root, &current);
+    int status = reg_open_hive(root, &current);
     std::string name_in_parent;
+    bool made = false;
     while (status == PLAT_OK && *path) {
         std::string name = next_name(&path);
         if (name.empty())
@@ -199,20 +272,27 @@ int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
         status = store_to_utf8(name, &utf8);
         if (status != PLAT_OK)
             break;
-        std::string found;
-        if (!find_entry(current, utf8, &found)) {
+        // A folder of the name as spelt is the common case: opened at once.
+        std::string found = reg_escape_name(utf8);
+        int next = openat(current, found.c_str(), DIR_FLAGS);
+        if (next < 0 && !find_entry(current, utf8, &found)) {
             if (!create) {
                 status = PLAT_NOT_FOUND;
                 break;
             }
-            if (mkdirat(current, found.c_str(), 0777) != 0 && errno != EEXIST) {
-                status = errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
+            status = create_entry(parent, name_in_parent, current, utf8, &found);
+            if (status == PLAT_NOT_FOUND)
+                *restart = true;
+            if (status != PLAT_OK)
                 break;
-            }
+            made = true;
         }
-        int next = openat(current, found.c_str(), DIR_FLAGS);
+        if (next < 0)
+            next = openat(current, found.c_str(), DIR_FLAGS);
         if (next < 0) {
-            // A link or a file where the key should be is no key.
+            // A link or a file where the key should be is no key; a key
+            // just made and deleted at once is walked to again.
+            *restart = create && errno == ENOENT;
             status = errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
             break;
         }
@@ -229,6 +309,8 @@ int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
             close(parent);
         return status;
     }
+    if (made)
+        reg_trash_sweep_root(root);
     *dir_fd = current;
     if (parent_fd != NULL) {
         *parent_fd = parent;
@@ -237,5 +319,24 @@ int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
         close(parent);
     }
     return PLAT_OK;
+}
+
+int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
+                     int* parent_fd, std::string* entry)
+{
+    *dir_fd = -1;
+    if (parent_fd != NULL)
+        *parent_fd = -1;
+    if (path == NULL)
+        path = "";
+    if (path[0] == '\\')
+        return PLAT_BAD_NAME;
+    // A delete that keeps racing the walk gives up after a few rounds, as
+    // a create of a key being deleted may fail on Windows too.
+    int status = PLAT_FAILED;
+    bool restart = true;
+    for (int round = 0; restart && round < 16; ++round)
+        status = walk_key_path(root, path, create, dir_fd, parent_fd, entry, &restart);
+    return status;
 }
 #endif

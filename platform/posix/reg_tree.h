@@ -24,9 +24,16 @@ std::string reg_escape_name(const std::string& utf8);
 // False for a directory entry that is no key (the values file, a dot file).
 bool reg_unescape_name(const char* entry, std::string* utf8);
 
+// The folder of a hive, open; made when the registry root lacks it.
+// reg_hive_fd lends the process's own open folder (never to be closed or
+// locked); reg_open_hive opens it afresh for the caller.
+int reg_hive_fd(plat_root root, int* fd);
+int reg_open_hive(plat_root root, int* fd);
+
 // The folder of root\path (an ANSI path, '\' between names, empty names
 // skipped, no leading '\'), open as *dir_fd. With create, missing keys are
-// made on the way. When parent_fd is not NULL it receives the open parent
+// made on the way, each under its parent's lock after a fresh look for the
+// name in any case. When parent_fd is not NULL it receives the open parent
 // folder (-1 for a hive) and *entry the key's directory name in it.
 // PLAT_NOT_FOUND for a missing key or registry root, PLAT_BAD_NAME for a
 // name the code page or the file system cannot carry.

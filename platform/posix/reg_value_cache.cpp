@@ -10,6 +10,7 @@
 #include "reg_ini_store.h"
 #include "reg_tree.h"
 #include "reg_value_cache.h"
+#include "store_faults.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void forget_file(reg_value_cache* cache)
         close(cache->file_fd);
     cache->file_fd = -1;
     cache->file_lines = 0;
+    cache->ragged_end = false;
 }
 
 // The key folder still in the tree: a deleted key's folder has no links.
@@ -65,6 +67,7 @@ int load(int dir_fd, reg_value_cache* cache)
         return status;
     }
     reg_parse_values(bytes, &cache->values, &cache->file_lines);
+    cache->ragged_end = !bytes.empty() && bytes.back() != '\n';
     cache->file_fd = fd;
     cache->loaded = true;
     return PLAT_OK;
@@ -77,8 +80,10 @@ int rewrite(int dir_fd, reg_value_cache* cache)
     if (cache->values.empty()) {
         if (unlinkat(dir_fd, REG_VALUES_FILE, 0) != 0 && errno != ENOENT)
             return posix_status_from_errno(errno);
+        store_sync_at_exit(dir_fd);
         return PLAT_OK;
     }
+    store_fault_point("values-before-rewrite");
     int status = store_replace_at(dir_fd, REG_VALUES_FILE, reg_format_values(cache->values));
     if (status != PLAT_OK)
         return status;
@@ -86,27 +91,30 @@ int rewrite(int dir_fd, reg_value_cache* cache)
 }
 
 // Appends one line to the file the cache holds (the lock is held and the
-// cache is fresh, so the file at the name is that file).
+// cache is fresh, so the file at the name is that file). A write that does
+// not go through whole is cut back off under the lock, so the file never
+// keeps half a line for the next append to run on from.
 int append(int dir_fd, reg_value_cache* cache, const std::string& line)
 {
     std::string text = line + "\n";
-    // A file edited by hand may lack its last line end.
-    char last = '\n';
-    if (cache->stamp.st_size > 0 && pread(cache->file_fd, &last, 1, cache->stamp.st_size - 1) != 1)
-        return PLAT_FAILED;
-    if (last != '\n')
-        text.insert(0, "\n");
     int fd = openat(dir_fd, REG_VALUES_FILE, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return posix_status_from_errno(errno);
     struct stat info;
     int status = PLAT_OK;
-    if (fstat(fd, &info) != 0 || info.st_ino != cache->stamp.st_ino || info.st_dev != cache->stamp.st_dev)
+    if (fstat(fd, &info) != 0 || info.st_ino != cache->stamp.st_ino || info.st_dev != cache->stamp.st_dev) {
         status = PLAT_FAILED;
-    else if (!store_write_all(fd, text))
-        status = posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
-    else if (fstat(fd, &cache->stamp) != 0)
+    } else if (!store_write_all(fd, text)) {
+        int error = errno;
+        store_fault_point("append-cut");   // what a kill in the write leaves
+        status = posix_status_from_errno(error) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(error);
+        if (ftruncate(fd, info.st_size) != 0)
+            status = PLAT_FAILED;
+    } else if (fstat(fd, &cache->stamp) != 0) {
         status = PLAT_FAILED;
+    }
+    if (status == PLAT_OK)
+        store_sync_at_exit(fd);
     if (close(fd) != 0 && status == PLAT_OK)
         status = PLAT_FAILED;
     if (status == PLAT_OK)
@@ -118,8 +126,7 @@ int append(int dir_fd, reg_value_cache* cache, const std::string& line)
 // and goes with the key when the key is deleted.
 void lock_key(int dir_fd)
 {
-    while (flock(dir_fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    store_lock(dir_fd);
 }
 
 void unlock_key(int dir_fd)
@@ -156,7 +163,11 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
     if (status == PLAT_OK) {
         ++cache->generation;
         size_t count = cache->values.size();
-        bool whole = count < SMALL_KEY || cache->file_fd < 0 || cache->file_lines + 1 > 2 * count;
+        // A file with another name (a hard link) is written whole, so that
+        // the change breaks the link instead of showing through the other
+        // name; a file that ends in half a line is written whole without it.
+        bool whole = count < SMALL_KEY || cache->file_fd < 0 || cache->file_lines + 1 > 2 * count ||
+                     cache->stamp.st_nlink > 1 || cache->ragged_end;
         status = whole ? rewrite(dir_fd, cache) : append(dir_fd, cache, line);
         if (status != PLAT_OK) {
             forget_file(cache);
@@ -175,6 +186,7 @@ void reg_cache_init(reg_value_cache* cache)
     cache->loaded = false;
     cache->file_fd = -1;
     cache->file_lines = 0;
+    cache->ragged_end = false;
     cache->generation = 0;
 }
 

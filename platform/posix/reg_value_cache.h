@@ -24,6 +24,7 @@ struct reg_value_cache {
     int file_fd;
     struct stat stamp;
     size_t file_lines;    // value and deletion lines in the file
+    bool ragged_end;      // the file ends in a line without its line end
     unsigned generation;  // changes whenever values may have changed
 };
 

@@ -24,7 +24,11 @@ void skip_blanks(const std::string& s, size_t* at)
         ++*at;
 }
 
-// A quoted text with \\ and \" as its only escapes; false when unclosed.
+int hex_value(char c);
+
+// A quoted text with \\ and \" as escapes, and \xHH for a control byte
+// (a line feed in a name would otherwise end the line); false when
+// unclosed.
 bool parse_quoted(const std::string& s, size_t* at, std::string* text)
 {
     text->clear();
@@ -33,6 +37,10 @@ bool parse_quoted(const std::string& s, size_t* at, std::string* text)
     for (size_t i = *at + 1; i < s.size(); ++i) {
         if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
             *text += s[++i];
+        } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex_value(s[i + 2]) >= 0 &&
+                   hex_value(s[i + 3]) >= 0) {
+            *text += (char)(hex_value(s[i + 2]) << 4 | hex_value(s[i + 3]));
+            i += 3;
         } else if (s[i] == '"') {
             *at = i + 1;
             return true;
@@ -45,8 +53,16 @@ bool parse_quoted(const std::string& s, size_t* at, std::string* text)
 
 std::string quoted(const std::string& text)
 {
+    static const char HEX[] = "0123456789abcdef";
     std::string out = "\"";
     for (char c : text) {
+        unsigned char byte = (unsigned char)c;
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 15];
+            continue;
+        }
         if (c == '\\' || c == '"')
             out += '\\';
         out += c;
@@ -62,8 +78,9 @@ int hex_value(char c)
     return -1;
 }
 
-// Hex digits up to max_digits at *at; false when there are none.
-bool parse_number(const std::string& s, size_t* at, int max_digits, uint32_t* number)
+// Hex digits up to max_digits at *at; false when there are none, or fewer
+// than min_digits (a number cut short is no number).
+bool parse_number(const std::string& s, size_t* at, int min_digits, int max_digits, uint32_t* number)
 {
     *number = 0;
     int digits = 0;
@@ -71,17 +88,18 @@ bool parse_number(const std::string& s, size_t* at, int max_digits, uint32_t* nu
         *number = *number << 4 | (uint32_t)hex_value(s[(*at)++]);
         ++digits;
     }
-    return digits > 0;
+    return digits > 0 && digits >= min_digits;
 }
 
-// "01,02,ff": comma-separated bytes, blanks allowed around them.
+// "01,02,ff": comma-separated bytes of two digits each, blanks allowed
+// around them.
 bool parse_bytes(const std::string& s, size_t at, std::string* bytes)
 {
     bytes->clear();
     skip_blanks(s, &at);
     while (at < s.size()) {
         uint32_t byte;
-        if (!parse_number(s, &at, 2, &byte))
+        if (!parse_number(s, &at, 2, 2, &byte))
             return false;
         *bytes += (char)byte;
         skip_blanks(s, &at);
@@ -128,7 +146,7 @@ bool reg_parse_value(const std::string& line, reg_value* value)
     if (starts_with(line, at, "dword:")) {
         at += 6;
         uint32_t number;
-        if (!parse_number(line, &at, 8, &number))
+        if (!parse_number(line, &at, 8, 8, &number))
             return false;
         skip_blanks(line, &at);
         value->type = PLAT_REG_DWORD;
@@ -143,7 +161,7 @@ bool reg_parse_value(const std::string& line, reg_value* value)
     }
     if (starts_with(line, at, "hex(")) {
         at += 4;
-        if (!parse_number(line, &at, 8, &value->type) || !starts_with(line, at, "):"))
+        if (!parse_number(line, &at, 1, 8, &value->type) || !starts_with(line, at, "):"))
             return false;
         return parse_bytes(line, at + 2, &value->data);
     }
@@ -221,6 +239,30 @@ static void put_value(reg_value_map* values, reg_value& value)
     }
 }
 
+// Whether a line ending in '\\' goes on in the next: only a hex list does,
+// after a comma ("name"=hex:01,02,\\). A string that ends in an escaped
+// backslash, or any other line, ends where it ends.
+static bool continues(const std::string& line)
+{
+    size_t at = 0;
+    std::string name;
+    skip_blanks(line, &at);
+    if (at < line.size() && line[at] == '@')
+        ++at;
+    else if (!parse_quoted(line, &at, &name))
+        return false;
+    skip_blanks(line, &at);
+    if (at >= line.size() || line[at++] != '=')
+        return false;
+    skip_blanks(line, &at);
+    if (!starts_with(line, at, "hex:") && !starts_with(line, at, "hex("))
+        return false;
+    size_t end = line.size() - 1;   // the '\\'
+    while (end > at && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    return end > at && line[end - 1] == ',';
+}
+
 void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* lines)
 {
     values->clear();
@@ -229,19 +271,21 @@ void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* l
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
+        // A last line without its line end is one a writer did not finish
+        // (killed, or the disk full): it holds no value.
         if (end == std::string::npos)
-            end = bytes.size();
+            break;
         size_t piece_end = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
         size_t piece_start = start;
         start = end + 1;
         // A long hex list may go on over several lines, each but the last
-        // ending in '\'.
+        // ending in '\\'.
         if (!line.empty()) {
             while (piece_start < piece_end && (bytes[piece_start] == ' ' || bytes[piece_start] == '\t'))
                 ++piece_start;
         }
         line.append(bytes, piece_start, piece_end - piece_start);
-        if (!line.empty() && line.back() == '\\' && start < bytes.size()) {
+        if (!line.empty() && line.back() == '\\' && continues(line)) {
             line.pop_back();
             continue;
         }

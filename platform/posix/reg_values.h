@@ -8,7 +8,11 @@
 //   "Name"=hex(7):...    any other type, or a string the quoted form cannot
 //                        carry (no terminator, zeros or line ends inside)
 // Names and string data are UTF-8 in the file (as a user edits it), bytes of
-// other types as they are. A file written whole has its lines sorted by name
+// other types as they are; a control byte in a quoted text is written \xHH.
+// A line counts only whole, so that what a killed or failed writer left is
+// never taken for a value: a last line without its line end is ignored, a
+// dword needs all 8 digits and a hex byte both of its 2, and only a hex
+// list goes on over a line ending in '\' after a comma. A file written whole has its lines sorted by name
 // without regard to case, the order in which Windows enumerates values. A
 // change to a key with many values is appended instead, so that a run that
 // sets n values writes O(n) lines and not O(n^2):

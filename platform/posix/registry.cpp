@@ -19,9 +19,11 @@
 #include "platform.h"
 #include "posix_errno.h"
 #include "reg_ini_store.h"
+#include "reg_trash.h"
 #include "reg_tree.h"
 #include "reg_value_cache.h"
 #include "reg_values.h"
+#include "store_faults.h"
 
 // An open key: its folder, its values as loaded, its sub-keys as listed, and
 // where the last enumeration of values stood, so that enumerating n values
@@ -335,44 +337,108 @@ int plat_reg_set_value(plat_key key, const char* name, uint32_t type,
 
 namespace {
 
-// The entries of a folder that are no folder (the values file, and what a
-// writer may have left: a temporary file), and whether it holds any folder
-// at all: sub-keys, and folders that are no key but would keep it from
-// being removed. A folder that cannot be listed counts as holding folders.
-bool list_for_delete(int dir_fd, std::vector<std::string>* files)
+// What a key's folder holds, as its delete sees it: sub-keys, folders that
+// are no key (what an older delete left), and files (the values file and
+// what a writer may have left). listed is false for a folder that cannot
+// be listed.
+struct key_contents {
+    bool listed;
+    bool subkeys;
+    std::vector<std::string> other_folders;
+    std::vector<std::string> files;
+};
+
+void list_for_delete(int dir_fd, key_contents* contents)
 {
-    files->clear();
+    contents->listed = false;
+    contents->subkeys = false;
+    contents->other_folders.clear();
+    contents->files.clear();
     int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
     if (listing == NULL) {
         if (list_fd >= 0)
             close(list_fd);
-        return true;
+        return;
     }
-    bool folders = false;
     while (struct dirent* entry = readdir(listing)) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             continue;
         struct stat info;
         bool folder = entry->d_type == DT_DIR ||
                       (entry->d_type == DT_UNKNOWN &&
-                       (fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode)));
-        if (folder) {
-            folders = true;
-            break;
-        }
-        files->push_back(entry->d_name);
+                       fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode));
+        std::string name;
+        if (!folder)
+            contents->files.push_back(entry->d_name);
+        else if (reg_unescape_name(entry->d_name, &name))
+            contents->subkeys = true;
+        else
+            contents->other_folders.push_back(entry->d_name);
     }
     closedir(listing);
-    return folders;
+    contents->listed = true;
+}
+
+// Whether the open folder dir_fd is still the one at entry in parent_fd.
+bool still_at(int parent_fd, const std::string& entry, int dir_fd)
+{
+    struct stat held, named;
+    return fstat(dir_fd, &held) == 0 && held.st_nlink > 0 &&
+           fstatat(parent_fd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// A key that holds files: its folder is moved to the trash in one rename,
+// which takes the key and its values out of the tree at once, and emptied
+// and removed there. A key found to hold sub-keys there after all, or that
+// cannot be removed, is put back and the delete fails.
+int delete_through_trash(plat_root root, int parent_fd, const std::string& entry, int dir_fd,
+                         const key_contents& contents)
+{
+    int trash_fd;
+    int status = reg_trash_open(root, &trash_fd);
+    if (status != PLAT_OK)
+        return status;
+    if (!store_lock(trash_fd)) {
+        close(trash_fd);
+        return PLAT_FAILED;
+    }
+    struct stat trash;
+    if (fstat(trash_fd, &trash) == 0 && trash.st_nlink > 2)
+        reg_trash_empty(trash_fd);   // what a killed delete left
+    std::string trashed = reg_trash_name();
+    if (renameat(parent_fd, entry.c_str(), trash_fd, trashed.c_str()) != 0) {
+        status = errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
+    } else {
+        store_fault_point("delete-after-rename");
+        // The key's lock is held, so its contents are as listed: every
+        // creator of a sub-key takes it first. The rmdir tells if one did not.
+        // A link among the files goes itself, never what it points to.
+        for (const std::string& file : contents.files)
+            unlinkat(dir_fd, file.c_str(), 0);
+        for (const std::string& folder : contents.other_folders)
+            reg_remove_tree(dir_fd, folder.c_str());
+        bool removed = unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
+        if (removed) {
+            store_sync_at_exit(parent_fd);
+        } else {
+            // The parent's lock is held, so no key of that name has come.
+            renameat2(trash_fd, trashed.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE);
+            status = PLAT_ACCESS_DENIED;
+        }
+    }
+    flock(trash_fd, LOCK_UN);
+    close(trash_fd);
+    return status;
 }
 
 }  // namespace
 
-// A key goes as a whole or not at all: its folder is first renamed to a
-// hidden name in its parent, which takes the key out of the tree in one
-// step, and only then emptied and removed. A key found to hold sub-keys
-// after all is renamed back.
+// A key is deleted under its parent's lock and its own, the locks under
+// which keys are created and values written: no key can be made inside it
+// or beside it under its name meanwhile. An empty key goes with one rmdir;
+// a key with values through the trash.
 int plat_reg_delete_key(plat_root root, const char* path)
 {
     int dir_fd, parent_fd;
@@ -384,37 +450,35 @@ int plat_reg_delete_key(plat_root root, const char* path)
         close(dir_fd);
         return PLAT_ACCESS_DENIED;   // a hive itself cannot be deleted
     }
-    // As Windows refuses while sub-keys remain; a read-only key cannot be
-    // emptied, so it is not touched at all.
-    std::vector<std::string> files;
-    if (list_for_delete(dir_fd, &files) || !store_may_write(dir_fd, "."))
+    reg_trash_sweep_root(root);
+    // A read-only key cannot be emptied, so it is not touched at all.
+    if (!store_may_write(dir_fd, "."))
         status = PLAT_ACCESS_DENIED;
-    std::string hidden;
+    bool locked = status == PLAT_OK && store_lock(parent_fd) && store_lock(dir_fd);
+    if (status == PLAT_OK && !locked)
+        status = PLAT_FAILED;
+    if (status == PLAT_OK && !still_at(parent_fd, entry, dir_fd))
+        status = PLAT_NOT_FOUND;   // deleted by another meanwhile
+    key_contents contents;
     if (status == PLAT_OK) {
-        struct timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        char suffix[48];
-        snprintf(suffix, sizeof suffix, ".deleted.%lx.%lx", (unsigned long)getpid(), (unsigned long)now.tv_nsec);
-        hidden = std::string(".") + entry.substr(0, 100) + suffix;
-        if (renameat(parent_fd, entry.c_str(), parent_fd, hidden.c_str()) != 0)
-            status = errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
-    }
-    if (status == PLAT_OK) {
-        // Writers that hold the key's lock finish first; those after find it
-        // gone.
-        while (flock(dir_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        if (list_for_delete(dir_fd, &files)) {
-            renameat2(parent_fd, hidden.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE);
+        list_for_delete(dir_fd, &contents);
+        // As Windows refuses while sub-keys remain.
+        if (!contents.listed || contents.subkeys)
             status = PLAT_ACCESS_DENIED;
-        } else {
-            // A link among them goes itself, never what it points to.
-            for (const std::string& file : files)
-                unlinkat(dir_fd, file.c_str(), 0);
-            unlinkat(parent_fd, hidden.c_str(), AT_REMOVEDIR);
-        }
-        flock(dir_fd, LOCK_UN);
     }
+    if (status == PLAT_OK) {
+        store_fault_point("delete-before-remove");
+        if (!contents.files.empty() || !contents.other_folders.empty()) {
+            status = delete_through_trash(root, parent_fd, entry, dir_fd, contents);
+        } else if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) == 0) {
+            store_sync_at_exit(parent_fd);
+        } else {
+            status = errno == ENOTEMPTY || errno == EEXIST || errno == EACCES || errno == EPERM
+                         ? PLAT_ACCESS_DENIED
+                         : posix_status_from_errno(errno);
+        }
+    }
+    // Closing lets both locks go; writers that waited find the key gone.
     close(dir_fd);
     close(parent_fd);
     return status;

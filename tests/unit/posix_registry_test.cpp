@@ -291,10 +291,10 @@ TEST_F(PosixRegistry, ValuesFileIsUtf8RegeditText)
               "\"n\"=dword:0000000a\n");
 
     // A file written by hand: a header, comments, a continued hex list, a
-    // broken line; names in any order.
+    // broken line, a number and a byte cut short; names in any order.
     make_file(key_dir_ + "/values.reg",
               "REGEDIT4\r\n\r\n; notes\r\n\"z\"=\"last\"\r\n\"b\"=hex:01,\\\r\n  02,03\r\n"
-              "\"broken\"=\"no end\r\n@=dword:7\r\n");
+              "\"broken\"=\"no end\r\n@=dword:00000007\r\n\"cut\"=dword:0000\r\n\"half\"=hex:01,0\r\n");
     const struct {
         const char* name;
         uint32_t type;

@@ -1,0 +1,110 @@
+// The trash folder of a hive, where deleted key folders are taken apart.
+#ifndef _WIN32
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "posix_errno.h"
+#include "reg_ini_store.h"
+#include "reg_trash.h"
+#include "reg_tree.h"
+#include "store_faults.h"
+
+static const char TRASH_DIR[] = ".trash";
+
+int reg_trash_open(plat_root root, int* trash_fd)
+{
+    int hive_fd;
+    int status = reg_hive_fd(root, &hive_fd);
+    if (status != PLAT_OK)
+        return status;
+    *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (*trash_fd < 0 && errno == ENOENT) {
+        if (mkdirat(hive_fd, TRASH_DIR, 0700) != 0 && errno != EEXIST)
+            return posix_status_from_errno(errno);
+        *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    return *trash_fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
+}
+
+bool reg_remove_tree(int dir_fd, const char* entry)
+{
+    if (unlinkat(dir_fd, entry, AT_REMOVEDIR) == 0 || errno == ENOENT)
+        return true;
+    if (errno != ENOTEMPTY && errno != EEXIST)
+        return unlinkat(dir_fd, entry, 0) == 0 || errno == ENOENT;   // a file, or a link
+    int inner = openat(dir_fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* listing = inner < 0 ? NULL : fdopendir(inner);
+    if (listing == NULL) {
+        if (inner >= 0)
+            close(inner);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* item = readdir(listing))
+        if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0)
+            names.push_back(item->d_name);
+    bool removed = true;
+    for (const std::string& name : names)
+        removed = reg_remove_tree(dirfd(listing), name.c_str()) && removed;
+    closedir(listing);
+    return removed && (unlinkat(dir_fd, entry, AT_REMOVEDIR) == 0 || errno == ENOENT);
+}
+
+void reg_trash_empty(int trash_fd)
+{
+    int list_fd = openat(trash_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
+    if (listing == NULL) {
+        if (list_fd >= 0)
+            close(list_fd);
+        return;
+    }
+    std::vector<std::string> names;
+    while (struct dirent* item = readdir(listing))
+        if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0)
+            names.push_back(item->d_name);
+    closedir(listing);
+    for (const std::string& name : names)
+        reg_remove_tree(trash_fd, name.c_str());
+    if (!names.empty())
+        store_sync_at_exit(trash_fd);
+}
+
+void reg_trash_sweep_root(plat_root root)
+{
+    int hive_fd;
+    if (reg_hive_fd(root, &hive_fd) != PLAT_OK)
+        return;
+    // An empty trash has no folder in it: two links, its own and "..".
+    struct stat info;
+    bool left = fstatat(hive_fd, TRASH_DIR, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
+                info.st_nlink > 2;
+    int trash_fd;
+    if (!left || reg_trash_open(root, &trash_fd) != PLAT_OK)
+        return;
+    if (store_lock(trash_fd)) {
+        reg_trash_empty(trash_fd);
+        flock(trash_fd, LOCK_UN);
+    }
+    close(trash_fd);
+}
+
+std::string reg_trash_name()
+{
+    static unsigned counter;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    char name[64];
+    snprintf(name, sizeof name, "%ld.%lx.%u", (long)getpid(), (unsigned long)now.tv_nsec, ++counter);
+    return name;
+}
+#endif
