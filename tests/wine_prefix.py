@@ -72,11 +72,12 @@ class PrefixFailed(Exception):
 def environment(env, prefix):
     """env made the environment of Wine processes of this prefix: a 64-bit
     prefix, quiet, with no window, no Mono or Gecko installer prompts while
-    the prefix is made, and no menu entries."""
+    the prefix is made, no menu entries, and no browser registration (its
+    32-bit half, under the emulator, held up the set-up for minutes)."""
     env["WINEPREFIX"] = prefix
     env["WINEARCH"] = "win64"
     env["WINEDEBUG"] = "-all"
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe,iexplore.exe="
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     return env

@@ -55,10 +55,8 @@ REGISTRY_RESET = [
     "HKCU\\Software\\Corve_Macro",
     "HKLM\\Software\\Corve_Macro",
     # HKLM\Software of a 32-bit program under WoW64, as a 64-bit one (the
-    # fixtures) sees it, and the same name below HKCU, which is no other
-    # view.
+    # fixtures) sees it.
     "HKLM\\Software\\WOW6432Node\\Corve_Macro",
-    "HKCU\\Software\\WOW6432Node\\Corve_Macro",
     "HKCU\\Software\\VELDO",
 ]
 RESET_COMMANDS = ["delete-tree " + key for key in REGISTRY_RESET]
