@@ -1,26 +1,53 @@
-"""A Wine prefix shared by the tests of one build, and its wineserver.
+#!/usr/bin/env python3
+"""The Wine prefix of the Windows tests, and its wineserver.
 
-Under an emulated i386 every Wine process costs most of a minute, and now
-and then one of a session's own processes (services, explorer) crashes in
-the emulator and leaves the others waiting for ever. So nothing here waits
-on a wineserver without a time limit: a server that does not end by itself
-is told to save its registry and end.
+One kind of prefix serves every Windows test: a 64-bit one (WINEARCH=win64),
+in which Wine's own processes and the x86_64 build run natively and the
+shipped 32-bit build runs through Wine's WoW64, as on 64-bit Windows. Under
+an emulated i386 only the 32-bit programs cost the emulator's time, most of
+a minute each.
+
+    wine_prefix.py [--need-32] PREFIX
+
+makes the prefix unless it is made and proven, under its lock, and prints
+one line; exit code 1 when it cannot be made. The tests of a build run it
+first (a CTest fixture), so a prefix that cannot work fails their run at
+once instead of every case.
+
+Nothing here waits on Wine without a bound, as under the emulator now and
+then one of a session's own processes crashes and leaves the others waiting
+for ever; the bounds are generous and a bound that runs out is a failure,
+never taken for success.
 """
+import argparse
 import fcntl
 import os
 import re
 import shutil
 import signal
 import subprocess
+import sys
+import time
 
-# A prefix is made once the system folder has its libraries: the registry
-# files come first, so an interrupted set-up leaves them.
-MADE_MARK = os.path.join("drive_c", "windows", "system32", "kernel32.dll")
-# How long a session may go on after its last program before it is ended.
-SESSION_END_SECONDS = 300
+LOADER_64 = "/usr/lib/wine/wine64"
+LOADER_32 = "/usr/lib/wine/wine"
+WINESERVER = "/usr/lib/wine/wineserver"
+# Written into the prefix once a program of the kind named on a line has
+# run there; a prefix without it is unfinished and is made again.
+PROVEN_MARK = ".quillbay-proven"
+# The whole set-up of a new prefix: Wine's own set-up (its 32-bit half runs
+# under the emulator) and the first 32-bit program. About 5 minutes on a
+# 2-core machine under a load of 10.
+SETUP_SECONDS = 2400
+# Proves a prefix: a Windows program that prints a word and ends. The
+# 32-bit one comes from the WoW64 system folder.
+PROOF_WORD = "quillbay-proof"
+PROOF_PROGRAMS = {
+    "64": "C:\\windows\\system32\\cmd.exe",
+    "32": "C:\\windows\\syswow64\\cmd.exe",
+}
 # Starts a session's own processes and ends: it makes no window and so no
-# desktop process either. Under the emulator it takes about 6 minutes, far
-# more on a busy machine.
+# desktop process either. They are 64-bit programs, started in seconds.
 SESSION_STARTER = ["cmd.exe", "/c", "exit"]
 SESSION_START_SECONDS = 1500
 SESSION_START_ATTEMPTS = 3
@@ -33,31 +60,32 @@ SAVE_AND_END = "-k15"
 WINE_COMMAND = re.compile(rb"^([A-Za-z]:\\|.*/(wine|wine64|wineserver\w*|qemu-i386\S*)$)")
 
 
-def wineserver():
-    for path in ("/usr/lib/wine/wineserver", shutil.which("wineserver")):
-        if path and os.path.exists(path):
-            return path
-    return "wineserver"
+# The exit code of a run that cannot happen here (CTest's SKIP_RETURN_CODE).
+SKIP_EXIT = 77
 
 
-def environment(env, prefix, win32=False):
-    """env made the environment of Wine processes of this prefix: quiet,
-    with no window, no Mono or Gecko installer prompts while the prefix is
-    made, and no menu entries (one process start fewer, most of a minute
-    under the emulator)."""
+class PrefixFailed(Exception):
+    """A prefix that cannot be made or does not run a program; the text is
+    one line: what failed, after how long, and where the log is."""
+
+
+def environment(env, prefix):
+    """env made the environment of Wine processes of this prefix: a 64-bit
+    prefix, quiet, with no window, no Mono or Gecko installer prompts while
+    the prefix is made, no menu entries, and no browser registration (its
+    32-bit half, under the emulator, held up the set-up for minutes)."""
     env["WINEPREFIX"] = prefix
-    if win32:
-        env["WINEARCH"] = "win32"
+    env["WINEARCH"] = "win64"
     env["WINEDEBUG"] = "-all"
-    env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe,iexplore.exe="
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
     return env
 
 
 def loader_runs(loader):
-    """Whether the Wine loader starts here (a 32-bit one needs i386 code to
-    run, tools/enable-i386.sh)."""
+    """Whether the Wine loader starts here (the 32-bit one needs i386 code
+    to run, tools/enable-i386.sh)."""
     try:
         subprocess.run([loader, "--version"], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True, timeout=300)
@@ -69,7 +97,7 @@ def loader_runs(loader):
 def server(env, *args, timeout=None):
     """Runs the wineserver command; False when it did not end in time."""
     try:
-        subprocess.run([wineserver()] + list(args), env=env, timeout=timeout,
+        subprocess.run([WINESERVER] + list(args), env=env, timeout=timeout,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         return True
     except subprocess.TimeoutExpired:
@@ -77,8 +105,9 @@ def server(env, *args, timeout=None):
 
 
 def lock(prefix):
-    """Waits until no other test uses the prefix; the lock lasts as long as
-    the returned file stays open."""
+    """Waits until no other test, of this build or another one that shares
+    the prefix, uses it; the lock lasts as long as the returned file stays
+    open."""
     held = open(prefix + ".lock", "w")
     fcntl.flock(held, fcntl.LOCK_EX)
     return held
@@ -120,27 +149,115 @@ def processes_of(prefix):
     return found
 
 
-def make(prefix, loader, env):
-    """Makes the prefix unless it is made; True when it is there."""
-    made = os.path.join(prefix, MADE_MARK)
-    if os.path.exists(made):
-        return True
+# ------------------------------------------------------------ making it
+
+def setup_log(prefix):
+    """The log of a prefix's set-up, beside it (a prefix made again is
+    removed first)."""
+    return prefix + ".setup.log"
+
+
+def proven(prefix):
+    """The kinds of program ("64", "32") that ran in the prefix."""
+    try:
+        with open(os.path.join(prefix, PROVEN_MARK)) as mark:
+            return set(mark.read().split())
+    except OSError:
+        return set()
+
+
+def ensure(prefix, env, need_32):
+    """Makes the prefix unless it is made, and proves that it runs a 64-bit
+    program and, with need_32, a 32-bit one. The caller holds the lock.
+    Raises PrefixFailed."""
+    started = time.monotonic()
+    kinds = proven(prefix)
+    if "64" not in kinds:
+        make(prefix, env, started)
+        kinds = proven(prefix)
+    if need_32 and "32" not in kinds:
+        prove(prefix, env, "32", started)
+
+
+def make(prefix, env, started):
     if os.path.exists(prefix):
         print("removing the unfinished Wine prefix %s" % prefix, flush=True)
-        server(env, "-k", timeout=60)
+        end_session(env)
         shutil.rmtree(prefix)
-    print("creating the Wine prefix %s" % prefix, flush=True)
+    print("creating the Wine prefix %s (log %s)" % (prefix, setup_log(prefix)), flush=True)
+    with open(setup_log(prefix), "wb") as log:
+        if not run_bounded([LOADER_64, "wineboot.exe", "--init"], env, log, started):
+            fail(prefix, env, "wineboot --init did not end", started)
+    # wineboot returns while its helpers still set the prefix up: their
+    # wineserver ends once the last of them has.
+    if not server(env, "-w", timeout=remaining(started)):
+        fail(prefix, env, "Wine's set-up processes did not end (%s)" % running(prefix), started)
+    prove(prefix, env, "64", started)
+
+
+def prove(prefix, env, kind, started):
+    """Runs the trivial program of this kind; marks the prefix when it
+    printed its word, fails the run otherwise."""
+    loader, program = LOADER_32 if kind == "32" else LOADER_64, PROOF_PROGRAMS[kind]
+    with open(setup_log(prefix), "ab") as log:
+        log.write(b"\n--- %s-bit proof: %s %s\n" % (kind.encode(), loader.encode(), program.encode()))
+        log.flush()
+        before = log.tell()
+        done = run_bounded([loader, program, "/c", "echo", PROOF_WORD], env, log, started)
+    end_session(env, remaining(started))
+    with open(setup_log(prefix), "rb") as log:
+        log.seek(before)
+        output = log.read().decode("utf-8", "replace")
+    if not done or PROOF_WORD not in output:
+        first = next((line.strip() for line in output.splitlines() if line.strip()),
+                     "no output" if done else "it did not end")
+        # Made again by the next run: a half of the set-up may be missing.
+        unmark(prefix)
+        fail(prefix, env, "a trivial %s-bit program (%s) did not run: %s"
+             % (kind, program, first), started)
+    with open(os.path.join(prefix, PROVEN_MARK), "a") as mark:
+        mark.write(kind + "\n")
+    print("the Wine prefix %s runs %s-bit programs (%.0f s)"
+          % (prefix, kind, time.monotonic() - started), flush=True)
+
+
+def unmark(prefix):
     try:
-        subprocess.run([loader, "wineboot.exe", "--init"], env=env, timeout=3600,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-    except subprocess.TimeoutExpired:
+        os.remove(os.path.join(prefix, PROVEN_MARK))
+    except OSError:
         pass
-    # wineboot may return while its helpers still set the prefix up.
-    end_session(env, SESSION_END_SECONDS)
-    return os.path.exists(made)
 
 
-def start_session(env, loader):
+def remaining(started):
+    return max(1, SETUP_SECONDS - (time.monotonic() - started))
+
+
+def run_bounded(command, env, log, started):
+    """Runs a command of the set-up with its output in the log; False when
+    it did not end within the set-up's bound."""
+    try:
+        subprocess.run(command, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                       stderr=log, timeout=remaining(started), check=False)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def running(prefix):
+    names = sorted({command.split()[0].rsplit("\\", 1)[-1].rsplit("/", 1)[-1]
+                    for command in processes_of(prefix).values()})
+    return "still running: " + (", ".join(names) or "only the wineserver")
+
+
+def fail(prefix, env, what, started):
+    end_session(env)
+    raise PrefixFailed("Wine prefix %s failed after %.0f s: %s; log: %s"
+                       % (prefix, time.monotonic() - started, what, setup_log(prefix)))
+
+
+# ------------------------------------------------------------ a session
+
+def start_session(env):
     """A persistent wineserver keeps the session's own processes (services,
     plugplay, winedevice, ...) from one program to the next. Asking a
     running server for it changes nothing, so one left running is ended
@@ -148,11 +265,10 @@ def start_session(env, loader):
 
     The first program of a session starts those processes, and they inherit
     its output handles: a program of a test that came first would get their
-    messages (under the emulator, reports of their crashes) in its own error
-    stream. So a program of no test starts them, with its output in a log
-    beside the prefix. When the emulator crashed the service manager on the
-    way, the next program would start it again, with that program's
-    handles, so the start is tried again."""
+    messages in its own error stream. So a program of no test starts them,
+    with its output in a log beside the prefix. When the service manager
+    ended on the way, the next program would start it again, with that
+    program's handles, so the start is tried again."""
     end_session(env)
     server(env, "-p", timeout=60)
     log_path = env["WINEPREFIX"] + ".session.log"
@@ -162,7 +278,7 @@ def start_session(env, loader):
                 print("the Wine session's service manager ended (see %s); starting it again"
                       % log_path, flush=True)
             try:
-                subprocess.run([loader] + SESSION_STARTER, env=env, stdin=subprocess.DEVNULL,
+                subprocess.run([LOADER_64] + SESSION_STARTER, env=env, stdin=subprocess.DEVNULL,
                                stdout=log, stderr=log, timeout=SESSION_START_SECONDS,
                                check=False)
             except subprocess.TimeoutExpired:
@@ -176,3 +292,34 @@ def start_session(env, loader):
 def service_manager_runs(prefix):
     return any(SERVICE_MANAGER in command.lower()
                for command in processes_of(prefix).values())
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--need-32", action="store_true",
+                        help="prove that 32-bit programs run there too")
+    parser.add_argument("prefix")
+    options = parser.parse_args()
+    prefix = os.path.abspath(options.prefix)
+    missing = [loader for loader in [LOADER_64] + [LOADER_32] * options.need_32
+               if not loader_runs(loader)]
+    if missing:
+        in_ci = os.environ.get("CI", "").lower() == "true"
+        print("%s does not run here (Debian packages wine64, wine32:i386; i386 code: "
+              "tools/enable-i386.sh): the Wine tests %s" % (
+                  missing[0], "cannot run (CI requires them)" if in_ci else "are skipped"))
+        return 1 if in_ci else SKIP_EXIT
+    held = lock(prefix)
+    try:
+        ensure(prefix, environment(dict(os.environ), prefix), options.need_32)
+    except PrefixFailed as failure:
+        print(failure, flush=True)
+        return 1
+    finally:
+        held.close()
+    print("the Wine prefix %s is ready" % prefix)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

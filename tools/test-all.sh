@@ -5,8 +5,9 @@
 # the Windows x86_64 build (the scenarios under Wine) and the Windows i686
 # build (packed into the release zip and the installer, whose programs'
 # version information and manifests are checked; the zip's programs then run
-# the smoke scenarios under Wine's 32-bit loader, and the installer installs,
-# runs and removes them there). First installs the Debian packages that are
+# the smoke scenarios under Wine's WoW64 in the x86_64 build's 64-bit prefix,
+# as 64-bit Windows runs them, and the installer installs, runs and removes
+# them there). First installs the Debian packages that are
 # missing (tools/install-deps.sh) and lets i386 code run through
 # tools/enable-i386.sh when it cannot. Exits non-zero when any build or test
 # fails.
@@ -23,6 +24,7 @@ in_ci=false
 [ "${CI:-}" = true ] && in_ci=true
 failed=""
 notes=""
+started=$(date +%s)
 
 "$source_dir/tools/install-deps.sh" test || exit 1
 
@@ -41,7 +43,43 @@ configure_and_build() { # name, extra cmake arguments...
 
 mkdir -p "$build_root"
 
+# The 32-bit release's tests are the longest part of the run, and their
+# first step, the Wine prefix (minutes, much of it emulated on one core),
+# needs no build: it is made in the background from the start, beside the
+# builds, where the x86_64 tree keeps it. When it cannot work, its one line
+# is shown at once, written to prefix_failure, and the run stops at its
+# next step.
+prefix_failure=$build_root/wineprefix.failure
+rm -f "$prefix_failure"
+stop_if_prefix_failed() {
+    [ -s "$prefix_failure" ] || return 0
+    # printf: the line holds Windows paths, whose "\c" echo would take for
+    # an end of output.
+    printf '==> stopping: %s\n' "$(cat "$prefix_failure")"
+    exit 1
+}
+make_prefix() {
+    make_log=$build_root/wineprefix.make.log
+    python3 "$source_dir/tests/wine_prefix.py" --need-32 "$wine_prefix" >"$make_log" 2>&1
+    case $? in 0|77) return 0 ;; esac
+    # Its last line says what failed, after how long, and where the log is.
+    tail -n 1 "$make_log" >"$prefix_failure"
+    printf '==> the 32-bit tests cannot run: %s\n' "$(cat "$prefix_failure")" >&2
+}
+i386=false
+"$source_dir/tools/enable-i386.sh" && i386=true
+wine_prefix=""
+prefix_background=""
+if $i386 && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
+    wine_prefix=$build_root/win64/wineprefix
+    mkdir -p "$build_root/win64"
+    echo "==> in the background: the Wine prefix $wine_prefix"
+    make_prefix &
+    prefix_background=$!
+fi
+
 configure_and_build native -DCMAKE_BUILD_TYPE=RelWithDebInfo || fail native-build
+stop_if_prefix_failed
 
 win64=false
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
@@ -55,23 +93,46 @@ else
     note "Windows x86_64 build skipped: x86_64-w64-mingw32-g++-posix not found"
     $in_ci && fail win64-toolchain
 fi
+stop_if_prefix_failed
 
-# The shipped build runs under Wine's 32-bit loader through qemu-i386 on one
-# emulated core: its CTest tests (the smoke scenarios from the release zip,
-# then the installer's install, run and uninstall) go on in the background,
-# beside the other trees, in one prefix; their log is shown at the end.
+# The shipped build runs under Wine's WoW64, its 32-bit code through
+# qemu-i386 on one emulated core: its CTest tests (the prefix, made or found
+# made, then the smoke scenarios from the release zip, then the installer's
+# install, run and uninstall) go on in the background, beside the other
+# trees; their log is shown at the end.
 win32_log=$build_root/win32-tests.log
 win32_background=""
+run_32bit_chain() {
+    chain_started=$(date +%s)
+    # Once the prefix made beside the builds is done (its lock is free):
+    # a prefix that failed there is not tried again.
+    [ -n "$wine_prefix" ] && flock "$wine_prefix.lock" true
+    if [ -s "$prefix_failure" ]; then
+        cp "$prefix_failure" "$win32_log"
+        return 1
+    fi
+    ctest --test-dir "$build_root/win32" --output-on-failure >"$win32_log" 2>&1
+    chain_status=$?
+    if grep "^Wine prefix .* failed after " "$win32_log" | head -n 1 >"$prefix_failure" &&
+        [ -s "$prefix_failure" ]; then
+        printf '==> the 32-bit tests cannot run: %s\n' "$(cat "$prefix_failure")" >&2
+    else
+        rm -f "$prefix_failure"
+    fi
+    echo "==> the 32-bit tests took $(($(date +%s) - chain_started)) s" >>"$win32_log"
+    return $chain_status
+}
 start_32bit_tests() {
     "$source_dir/tests/installer/run.sh" "$build_root/win32" || fail win32-installer
-    if "$source_dir/tools/enable-i386.sh"; then
-        echo "==> in the background: the 32-bit release under Wine (smoke scenarios, installer)"
-        ctest --test-dir "$build_root/win32" --output-on-failure >"$win32_log" 2>&1 &
+    if $i386; then
+        echo "==> in the background: the 32-bit release under Wine's WoW64 (smoke scenarios, installer)"
+        run_32bit_chain &
         win32_background=$!
     else
         note "32-bit Wine tests skipped: i386 code cannot run here"
         $in_ci && fail win32-i386
-        ctest --test-dir "$build_root/win32" --output-on-failure -E wine32 || fail win32-tests
+        ctest --test-dir "$build_root/win32" --output-on-failure -E "wine32|wine_prefix" ||
+            fail win32-tests
     fi
 }
 finish_32bit_tests() {
@@ -84,9 +145,14 @@ finish_32bit_tests() {
     [ "$status" = 0 ] || fail win32-tests
 }
 
+# The i686 tree's Wine tests share the x86_64 tree's prefix and run its
+# fixtures, natively, beside the emulated programs under test.
+x64_build=""
+$win64 && x64_build=$build_root/win64
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
     if configure_and_build win32 -DCMAKE_BUILD_TYPE=MinSizeRel \
-        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-w64-mingw32.cmake"; then
+        -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/toolchain-i686-w64-mingw32.cmake" \
+        -DQUILLBAY_X64_BUILD="$x64_build"; then
         echo "==> packing the 32-bit release"
         if cmake -DBUILD_DIR="$build_root/win32" -P "$source_dir/cmake/package_win32.cmake"; then
             start_32bit_tests
@@ -100,6 +166,7 @@ else
     note "Windows i686 build skipped: i686-w64-mingw32-g++-posix not found"
     $in_ci && fail win32-toolchain
 fi
+stop_if_prefix_failed
 
 # The sanitizer tree runs every unit test and native scenario instrumented.
 if configure_and_build native-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLBAY_SANITIZE=ON; then
@@ -109,6 +176,7 @@ if configure_and_build native-asan -DCMAKE_BUILD_TYPE=Debug -DQUILLBAY_SANITIZE=
 else
     fail asan-build
 fi
+stop_if_prefix_failed
 
 # Short fuzz runs: every target under both code pages, a fixed number of runs.
 if command -v clang++ >/dev/null 2>&1; then
@@ -118,6 +186,7 @@ else
     note "fuzz runs skipped: clang++ not found"
     $in_ci && fail fuzz-toolchain
 fi
+stop_if_prefix_failed
 
 # The Wine half first, so that the native run's summary ends the output.
 if $win64; then
@@ -144,4 +213,7 @@ if [ -f "$build_root/native/CTestTestfile.cmake" ]; then
     ctest --test-dir "$build_root/native" --output-on-failure -j "$jobs" || fail native-tests
 fi
 
+# The prefix's own job, when no test waited for it.
+[ -n "$prefix_background" ] && wait "$prefix_background"
+echo "==> test-all took $(($(date +%s) - started)) s"
 [ -z "$failed" ]

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Installs and removes the Windows release under Wine's 32-bit loader.
+"""Installs and removes the Windows release under Wine's WoW64.
 
     install_test.py --setup build/win32/quillbay-0.1.0-setup.exe --version 0.1.0
                     [--prefix DIR]
 
-The 32-bit Wine prefix (default: the folder wineprefix beside the setup
-program, which the build's 32-bit smoke scenarios use too, one test at a
-time; made on first use) is cleared of the package's registry keys, with
+The 64-bit Wine prefix, where the 32-bit programs run as on 64-bit Windows
+(default: the folder wineprefix beside the setup program; the build's
+smoke scenarios use it too, one test at a time; made on first use by
+tests/wine_prefix.py) is cleared of the package's registry keys, with
 MacroDir unset, and given a format menu key. Then, in the Japanese locale
 (code page 932) and in one Wine session:
 
@@ -73,7 +74,7 @@ def check(condition, what):
 
 
 def environment(prefix):
-    return wine_prefix.environment(dict(os.environ, LC_ALL="ja_JP.UTF-8"), str(prefix), win32=True)
+    return wine_prefix.environment(dict(os.environ, LC_ALL="ja_JP.UTF-8"), str(prefix))
 
 
 def run(args, prefix, what):
@@ -209,12 +210,15 @@ def main():
     # The smoke scenarios of the same build may be using the prefix.
     held = wine_prefix.lock(str(prefix))
     env = environment(prefix)
-    if not wine_prefix.make(str(prefix), WINE, env):
-        print(f"could not make the Wine prefix {prefix}")
+    try:
+        wine_prefix.ensure(str(prefix), env, need_32=True)
+    except wine_prefix.PrefixFailed as failure:
+        print(failure)
+        held.close()
         return 1
     wine_prefix.end_session(env)
     reset_registry(prefix / "user.reg")
-    wine_prefix.start_session(env, WINE)
+    wine_prefix.start_session(env)
     try:
         steps(args, setup, prefix)
     finally:

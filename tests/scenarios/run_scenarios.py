@@ -2,8 +2,9 @@
 """Runs the program scenarios of tests/scenarios/*.toml against a build.
 
     run_scenarios.py --backend native|wine|wine32 --bin <build>/bin
-                     [--zip release.zip] [--smoke] [--filter text]
-                     [--keep] [--verbose] files.toml...
+                     [--zip release.zip] [--fixtures dir] [--prefix dir]
+                     [--smoke] [--filter text] [--keep] [--verbose]
+                     files.toml...
 
 Every case gets a fresh case root and a fresh registry, runs one program and
 compares its exit code, output, files and registry with the expectations.
@@ -14,10 +15,16 @@ and no Wine installed the run ends with SKIP_EXIT (77), or fails when the
 environment variable CI is "true".
 
 --backend wine32 runs the 32-bit build that ships: the programs unpacked
-from its release zip (--zip), the fixtures (qbreg, fake_engine) from --bin,
-through Wine's 32-bit loader in a 32-bit prefix of its own. A start costs
-most of a minute there (the loader runs under qemu-i386), so it runs only
-the cases marked smoke = true, as --smoke does on any backend.
+from its release zip (--zip), through Wine's WoW64 in a 64-bit prefix, as
+64-bit Windows runs them. A start costs most of a minute there (the 32-bit
+loader runs under qemu-i386), so it runs only the cases marked smoke =
+true, as --smoke does on any backend. The fixtures (qbreg, fake_engine),
+which only set up and read what the programs see, come from --fixtures,
+the bin folder of an x86_64 build, and run natively (or, without it, from
+--bin under the emulator too).
+
+The prefix is --prefix (default: wineprefix in the build tree); the
+x86_64 build and the 32-bit one share it, one suite at a time.
 """
 
 import argparse
@@ -38,7 +45,7 @@ SKIP_EXIT = 77
 WINE_LOADER = "/usr/lib/wine/wine64"
 WINE_LOADER_32 = "/usr/lib/wine/wine"
 # Programs of the scenarios that are no part of the release: with wine32
-# they come from the build, every other one from the release zip.
+# they come from --fixtures, every other one from the release zip.
 FIXTURES = {"qbreg", "fake_engine"}
 LOCALES = {932: "ja_JP.UTF-8", 1252: "en_US.UTF-8"}
 ENCODINGS = {932: "cp932", 1252: "cp1252"}
@@ -47,13 +54,16 @@ ENCODINGS = {932: "cp932", 1252: "cp1252"}
 REGISTRY_RESET = [
     "HKCU\\Software\\Corve_Macro",
     "HKLM\\Software\\Corve_Macro",
+    # HKLM\Software of a 32-bit program under WoW64, as a 64-bit one (the
+    # fixtures) sees it.
+    "HKLM\\Software\\WOW6432Node\\Corve_Macro",
     "HKCU\\Software\\VELDO",
 ]
 RESET_COMMANDS = ["delete-tree " + key for key in REGISTRY_RESET]
 CASE_KEYS = {
     "name", "codepage", "env", "cwd", "stdin", "registry", "files", "mtimes",
     "copy", "args", "exit", "stdout", "stderr", "files_after",
-    "absent_after", "registry_after", "registry_absent", "native", "wine", "fifos",
+    "absent_after", "registry_after", "registry_absent", "native", "wine", "wine32", "fifos",
     "skip", "todo", "registry_read_only", "registry_links", "smoke",
 }
 HIVE_FOLDERS = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
@@ -178,25 +188,34 @@ def show_value(value, encoding):
 class Backend:
     """How programs are started: natively or through Wine."""
 
-    def __init__(self, name, bin_dir, release_zip=None):
-        # wine32 is Wine too (its cases take their [case.wine] tables); only
-        # the loader, the prefix and where the programs come from differ.
+    def __init__(self, name, bin_dir, release_zip=None, fixtures_dir=None, prefix=None):
+        # wine32 is Wine too (its cases take their [case.wine] tables, then
+        # their [case.wine32] ones); only the loader and where the programs
+        # come from differ.
         self.name = "wine" if name == "wine32" else name
+        self.tables = ("wine", "wine32") if name == "wine32" else (name,)
         self.bin_dir = os.path.abspath(bin_dir)
         self.exe = ".exe" if self.name == "wine" else ""
         self.release_zip = release_zip
         self.loader = WINE_LOADER_32 if release_zip else WINE_LOADER
+        # The fixtures of an x86_64 build run natively beside the 32-bit
+        # programs under test.
+        self.fixtures_dir = os.path.abspath(fixtures_dir or bin_dir)
+        self.fixture_loader = WINE_LOADER if fixtures_dir else self.loader
+        self.prefix = os.path.abspath(prefix) if prefix else \
+            os.path.join(os.path.dirname(self.bin_dir), "wineprefix")
         self.hang_guard = HANG_GUARD_SECONDS_32 if release_zip else HANG_GUARD_SECONDS
         self.release = {}
         self.unpacked = None
-        self.prefix = None
         self.lock = None
         # Whether the shared (Wine) registry is known to hold nothing the
         # reset removes: so after a case whose check ended with the reset.
         self.registry_clean = False
 
     def program_path(self, program):
-        if self.release_zip and program not in FIXTURES:
+        if program in FIXTURES:
+            return os.path.join(self.fixtures_dir, program + self.exe)
+        if self.release_zip:
             if program not in self.release:
                 raise CaseError("%s.exe is not in %s" % (program, self.release_zip))
             return self.release[program]
@@ -204,7 +223,9 @@ class Backend:
 
     def command(self, program):
         path = self.program_path(program)
-        return [self.loader, path] if self.name == "wine" else [path]
+        if self.name != "wine":
+            return [path]
+        return [self.fixture_loader if program in FIXTURES else self.loader, path]
 
     def unpack_release(self):
         """The release zip unpacked into a scratch folder: its .exe files by
@@ -220,22 +241,21 @@ class Backend:
     def start(self):
         if self.name != "wine":
             return
-        if self.release_zip:
-            self.unpack_release()
-        build_dir = os.path.dirname(self.bin_dir)
-        self.prefix = os.path.join(build_dir, "wineprefix")
-        # One suite at a time per prefix (the installer test of an i686
-        # build shares it): parallel runs would share (and kill) one
-        # wineserver.
+        # One suite at a time per prefix (the other tests of this build
+        # and of the other Windows build share it): parallel runs would
+        # share (and kill) one wineserver.
         self.lock = wine_prefix.lock(self.prefix)
         env = self.wine_env(dict(os.environ))
-        if not os.path.exists(os.path.join(self.prefix, wine_prefix.MADE_MARK)):
-            wine_prefix.make(self.prefix, self.loader, env)
-            self.registry_clean = True
-        wine_prefix.start_session(env, self.loader)
+        # Raises PrefixFailed, which ends the run before its first case.
+        wine_prefix.ensure(self.prefix, env, need_32=bool(self.release_zip))
+        if self.release_zip:
+            self.unpack_release()
+        wine_prefix.start_session(env)
 
     def stop(self):
         if self.name != "wine":
+            return
+        if self.lock is None:
             return
         wine_prefix.end_session(self.wine_env(dict(os.environ)))
         self.lock.close()
@@ -243,7 +263,7 @@ class Backend:
             shutil.rmtree(self.unpacked, ignore_errors=True)
 
     def wine_env(self, env):
-        return wine_prefix.environment(env, self.prefix, win32=bool(self.release_zip))
+        return wine_prefix.environment(env, self.prefix)
 
     def decode_output(self, data, encoding):
         if self.name == "wine":
@@ -595,10 +615,15 @@ def describe_bytes(name, expected, got):
 
 # ------------------------------------------------------------ the suite
 
-def merged_case(case, backend):
-    """The case with its overrides for this backend applied."""
-    case_data = {k: v for k, v in case.items() if k not in ("native", "wine")}
-    case_data.update(case.get(backend, {}))
+BACKEND_TABLES = ("native", "wine", "wine32")
+
+
+def merged_case(case, tables):
+    """The case with the overrides of these backend tables applied, in
+    order."""
+    case_data = {k: v for k, v in case.items() if k not in BACKEND_TABLES}
+    for table in tables:
+        case_data.update(case.get(table, {}))
     return case_data
 
 
@@ -612,7 +637,7 @@ def check_format(file_name, data):
     for case in data.get("case", []):
         name = case.get("name", "?")
         unknown = set(case) - CASE_KEYS
-        for backend in ("native", "wine"):
+        for backend in BACKEND_TABLES:
             unknown |= set(case.get(backend, {})) - CASE_KEYS
         if unknown:
             problems.append("case %r: unknown keys %s" % (name, sorted(unknown)))
@@ -622,7 +647,7 @@ def check_format(file_name, data):
             problems.append("case %r: no expected exit code" % name)
         if not isinstance(case.get("smoke", False), bool):
             problems.append("case %r: smoke is true or false" % name)
-        if any("smoke" in case.get(backend, {}) for backend in ("native", "wine")):
+        if any("smoke" in case.get(backend, {}) for backend in BACKEND_TABLES):
             problems.append("case %r: smoke marks the whole case, not one backend" % name)
     return ["%s: %s" % (file_name, p) for p in problems]
 
@@ -682,7 +707,7 @@ def run_suite(options, backend):
                 if options.smoke and not case.get("smoke"):
                     continue
                 number += 1
-                case_data = merged_case(case, backend.name)
+                case_data = merged_case(case, backend.tables)
                 if "skip" in case_data:
                     print("SKIP %s (%s)" % (title, case_data["skip"]))
                     counts["skipped"] += 1
@@ -788,6 +813,9 @@ def main():
     parser.add_argument("--backend", choices=("native", "wine", "wine32"), required=True)
     parser.add_argument("--bin", required=True, help="directory of the built programs")
     parser.add_argument("--zip", help="wine32: the release zip whose programs run")
+    parser.add_argument("--fixtures", help="wine32: the bin folder of an x86_64 build, "
+                        "whose fixtures run natively (default: --bin)")
+    parser.add_argument("--prefix", help="the Wine prefix (default: wineprefix in the build)")
     parser.add_argument("--smoke", action="store_true",
                         help="run only the cases marked smoke (always so with wine32)")
     parser.add_argument("--filter", help="run only cases whose 'file: name' holds this")
@@ -810,8 +838,14 @@ def main():
             missing, "cannot run (CI requires them)" if in_ci else "are skipped"))
         return 1 if in_ci else SKIP_EXIT
 
-    backend = Backend(options.backend, options.bin, options.zip)
-    backend.start()
+    backend = Backend(options.backend, options.bin, options.zip, options.fixtures,
+                      options.prefix)
+    try:
+        backend.start()
+    except wine_prefix.PrefixFailed as failure:
+        print(failure)
+        backend.stop()
+        return 1
     try:
         counts = run_suite(options, backend)
     finally:

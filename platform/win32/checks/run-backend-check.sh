@@ -7,4 +7,6 @@ exe=$1
 export WINEPREFIX=$2 LC_ALL=$3 WINEDEBUG=-all
 scratch=$(dirname "$exe")/backend-check-$3
 rm -rf "$scratch"
-exec /usr/lib/wine/wine64 "$exe" "Z:$(echo "$scratch" | tr / '\\')"
+# The prefix is shared with the other Wine tests, of this build and the
+# i686 one: one user at a time (tests/wine_prefix.py takes the same lock).
+exec flock "$WINEPREFIX.lock" /usr/lib/wine/wine64 "$exe" "Z:$(echo "$scratch" | tr / '\\')"
