@@ -137,7 +137,7 @@ Function ${PREFIX}Log
   FileOpen $1 "${LOG}" a
   ${IfNot} ${Errors}
     FileSeek $1 0 END
-    FileWriteUTF16LE $1 "$0$\r$\n"
+    FileWriteUTF16LE /BOM $1 "$0$\r$\n"
     FileClose $1
   ${EndIf}
   Pop $1
