@@ -113,9 +113,10 @@ def run(args, prefix, what):
     return run_output(args, prefix, what)[0]
 
 
-def run_output(args, prefix, what):
+def run_output(args, prefix, what, encoding="utf-8"):
     """Starts a Windows program in the running session and waits for it;
-    returns its exit code and output.
+    returns its exit code and output (Wine's own programs write theirs in
+    the console's code page, 932).
     A run whose Wine client lost its wineserver, as happens now and then
     under the emulator, is tried once more. The output goes to a file, not
     a pipe: the session's own processes, started by the first program,
@@ -127,7 +128,7 @@ def run_output(args, prefix, what):
                                   stdout=output_file, stderr=subprocess.STDOUT,
                                   timeout=STEP_TIMEOUT).returncode
             output_file.seek(0)
-            output = output_file.read().decode("utf-8", "replace").strip()
+            output = output_file.read().decode(encoding, "replace").strip()
         print(f"      {what}: exit code {code}, {time.monotonic() - started:.0f} s", flush=True)
         if output:
             print("      " + output.replace("\n", "\n      "))
@@ -251,13 +252,14 @@ def snapshot(folder):
 
 def reg(prefix, *args):
     """reg.exe in the session: True when it ended with 0."""
-    return run(["reg.exe"] + list(args) + ["/f"], prefix, "reg " + args[0]) == 0
+    return run_output(["reg.exe"] + list(args) + ["/f"], prefix, "reg " + args[0],
+                      encoding="cp932")[0] == 0
 
 
 def reg_query(prefix, key, name):
     """The value as the session sees it now, or None."""
     code, output = run_output(["reg.exe", "query", "HKCU\\" + key, "/v", name], prefix,
-                              f"reg query {name}")
+                              f"reg query {name}", encoding="cp932")
     m = re.search(re.escape(name) + r"\s+REG_\w+\s+(.*)", output)
     return m.group(1).strip() if code == 0 and m else None
 
