@@ -2,7 +2,7 @@
 """Installs and removes the Windows release under Wine's 32-bit loader.
 
     install_test.py --setup build/win32/quillbay-0.1.0-setup.exe --version 0.1.0
-                    [--prefix DIR] [--wine64]
+                    [--prefix DIR] [--wine64] [--case TEXT]
 
 The 32-bit Wine prefix (default: the folder wineprefix beside the setup
 program, which the build's 32-bit smoke scenarios use too, one test at a
@@ -26,7 +26,8 @@ MacroDir unset, and given a format menu key. Then, in the Japanese locale
      reg.exe, and values that must not have changed are read back with
      it, as user.reg shows a change only some time later.
 
-With --wine64 the prefix is a 64-bit one (default: wineprefix64 beside
+--case runs only the rows of CASES whose names hold TEXT, without steps
+1 to 5. With --wine64 the prefix is a 64-bit one (default: wineprefix64 beside
 the setup program): the session's own processes then run natively, and
 only the installer and the programs, which are 32-bit, are emulated.
 
@@ -354,6 +355,7 @@ def held_program_fails_the_update(context):
     folder = make_macro_folder(prefix, MACRO_FOLDER)
     location = windows_path(prefix, folder)
     original = snapshot(folder)
+    set_macro_dir(prefix, location)
     check(install(context) == 0, "the first installation ends with 0")
     entry_written(prefix, location)
     check(reg(prefix, "add", "HKCU\\" + UNINSTALL_KEY, "/v", "DisplayVersion", "/d", OLD_VERSION),
@@ -451,6 +453,7 @@ def main():
     parser.add_argument("--setup", required=True, type=Path)
     parser.add_argument("--version", required=True)
     parser.add_argument("--prefix", type=Path)
+    parser.add_argument("--case", help="only the cases whose names hold this text, to try one")
     parser.add_argument("--wine64", action="store_true",
                         help="a 64-bit prefix (default: wineprefix64 beside the setup program)")
     args = parser.parse_args()
@@ -478,7 +481,10 @@ def main():
     reset_registry(prefix / "user.reg")
     wine_prefix.start_session(env, WINE)
     try:
-        steps(args, setup, prefix)
+        if args.case:
+            run_cases(args, setup, prefix)
+        else:
+            steps(args, setup, prefix)
     finally:
         wine_prefix.end_session(env)
         held.close()
@@ -556,8 +562,15 @@ def steps(args, setup, prefix):
         check((folder / name).is_file(), f"kept {name}")
 
     # 6. The rows of CASES.
+    run_cases(args, setup, prefix)
+
+
+def run_cases(args, setup, prefix):
+    shutil.copy(setup, prefix / "drive_c" / setup.name)
     context = {"setup": "C:\\" + setup.name, "prefix": prefix, "version": args.version}
     for name, case in CASES:
+        if args.case and args.case not in name:
+            continue
         print(f"----  {name}", flush=True)
         case(context)
 
