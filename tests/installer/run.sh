@@ -26,6 +26,9 @@ release_digests() {
     [ -f "$setup" ] && sha256sum "$setup"
 }
 
+# Packed afresh: the packed files' date is the last commit's, which a
+# release left from an earlier commit would not have.
+rm -f "$zip" "$setup"
 if command -v makensis >/dev/null 2>&1; then
     echo "==> building the installer"
     cmake --build "$build" --target installer || exit 1
@@ -34,6 +37,7 @@ else
     echo "installer skipped: makensis not found (Debian package nsis)"
     [ "${CI:-}" = true ] && status=1
     setup_option=""
+    cmake -DBUILD_DIR="$build" -DNO_BUILD=ON -P "$here/../../cmake/package_win32.cmake" || exit 1
 fi
 
 echo "==> version information and manifests in the release zip and the installer"
