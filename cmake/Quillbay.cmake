@@ -19,7 +19,9 @@ function(quillbay_program name)
   quillbay_warnings(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} quillbay_platform)
   if(WIN32)
-    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    # No link time in the PE header: the same tree links the same bytes.
+    target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
+                        -Wl,--no-insert-timestamp)
     quillbay_windows_resources(${name})
     if(ARG_WINDOWS)
       target_link_options(${name} PRIVATE -mwindows)

@@ -1,14 +1,21 @@
 # Packs the 32-bit Windows build into quillbay-<version>-win32.zip: the
 # seven programs laid out as they go into the macro directory (tavlet.exe in
 # its tools folder) and the README for Windows users in English and
-# Japanese.
+# Japanese; with MAKENSIS, also quillbay-<version>-setup.exe.
 #
-#   cmake -DBUILD_DIR=<i686 build dir> [-DOUTPUT_DIR=<dir>] [-DNO_BUILD=ON] -P cmake/package_win32.cmake
+#   cmake -DBUILD_DIR=<i686 build dir> [-DOUTPUT_DIR=<dir>] [-DNO_BUILD=ON]
+#         [-DMAKENSIS=<makensis>] -P cmake/package_win32.cmake
 #
 # The build directory is brought up to date first, unless NO_BUILD is set
 # (the installer target, which runs inside that build). OUTPUT_DIR defaults
 # to BUILD_DIR. The staged folder, BUILD_DIR/package/quillbay-<version>-win32,
 # is what the installer packs.
+#
+# The same tree gives the same bytes: the programs carry no time stamp
+# (linked with --no-insert-timestamp), the zip's entries are listed in one
+# order with one date and fixed permissions, and makensis stores no file
+# dates. That date is SOURCE_DATE_EPOCH when it is set, else the time of
+# the last commit, else the time of the top CMakeLists.txt.
 cmake_minimum_required(VERSION 3.20)
 
 if(NOT BUILD_DIR)
@@ -20,6 +27,7 @@ if(NOT OUTPUT_DIR)
 endif()
 get_filename_component(OUTPUT_DIR "${OUTPUT_DIR}" ABSOLUTE)
 get_filename_component(source_dir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+include("${source_dir}/cmake/windows/copyright.cmake")
 
 # The version is the one project() declares.
 file(STRINGS "${source_dir}/CMakeLists.txt" project_line REGEX "^project\\(Quillbay VERSION ")
@@ -60,15 +68,31 @@ foreach(program ravick logverdict needapps fmtmenu pathforms regpurge tavlet)
   endif()
 endforeach()
 
-# The copies lose their debug information; the build keeps it.
+# The date of every packed file; strip and makensis take it from
+# SOURCE_DATE_EPOCH for the PE time stamps they write.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  execute_process(COMMAND git -C "${source_dir}" log -1 --format=%ct
+                  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE git_result ERROR_QUIET)
+  if(NOT git_result EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
+    file(TIMESTAMP "${source_dir}/CMakeLists.txt" epoch "%s" UTC)
+  endif()
+endif()
+set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+
+# The copies lose their symbols and debug information; the build keeps
+# them.
 file(STRINGS "${BUILD_DIR}/CMakeCache.txt" strip_line REGEX "^CMAKE_STRIP:")
 string(REGEX REPLACE "^[^=]*=" "" strip "${strip_line}")
-if(strip)
-  file(GLOB_RECURSE staged_programs "${stage}/*.exe")
-  execute_process(COMMAND "${strip}" --strip-debug ${staged_programs} RESULT_VARIABLE strip_result)
-  if(NOT strip_result EQUAL 0)
-    message(FATAL_ERROR "stripping the programs failed")
-  endif()
+if(NOT strip)
+  message(FATAL_ERROR "no strip program in ${BUILD_DIR}/CMakeCache.txt")
+endif()
+file(GLOB_RECURSE staged_programs "${stage}/*.exe")
+execute_process(COMMAND "${strip}" -s ${staged_programs} RESULT_VARIABLE strip_result)
+if(NOT strip_result EQUAL 0)
+  message(FATAL_ERROR "stripping the programs failed")
 endif()
 
 # The README files are UTF-8 with a byte-order mark in the source tree; they
@@ -80,12 +104,74 @@ foreach(language en ja)
                  @ONLY NEWLINE_STYLE CRLF)
 endforeach()
 
+
+# The files in one order, the folders first; zip stores the date as local
+# time, so the time zone is fixed too.
+file(GLOB_RECURSE packed RELATIVE "${BUILD_DIR}/package" LIST_DIRECTORIES true "${stage}/*")
+list(APPEND packed "${package_name}")
+list(SORT packed)
+set(folders)
+set(files)
+foreach(entry ${packed})
+  if(IS_DIRECTORY "${BUILD_DIR}/package/${entry}")
+    list(APPEND folders "${entry}/")
+    file(CHMOD "${BUILD_DIR}/package/${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    list(APPEND files "${entry}")
+    file(CHMOD "${BUILD_DIR}/package/${entry}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endforeach()
+execute_process(COMMAND touch -h -d "@${epoch}" ${folders} ${files}
+                WORKING_DIRECTORY "${BUILD_DIR}/package" RESULT_VARIABLE touch_result)
+if(NOT touch_result EQUAL 0)
+  message(FATAL_ERROR "setting the dates of the packed files failed")
+endif()
+
+find_program(zip_program zip)
+if(NOT zip_program)
+  message(FATAL_ERROR "zip not found (Debian package zip)")
+endif()
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 set(zip "${OUTPUT_DIR}/${package_name}.zip")
 file(REMOVE "${zip}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${zip}" --format=zip "${package_name}"
+# -X: no Unix owner and no extra time fields.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC
+                        "${zip_program}" -q -X "${zip}" ${folders} ${files}
                 WORKING_DIRECTORY "${BUILD_DIR}/package" RESULT_VARIABLE zip_result)
 if(NOT zip_result EQUAL 0)
   message(FATAL_ERROR "writing ${zip} failed")
 endif()
 message(STATUS "wrote ${zip}")
+
+if(NOT MAKENSIS)
+  return()
+endif()
+
+# The installer's list of files, each with the SHA-1 of its content: the
+# uninstaller removes a file only while it still holds what was installed.
+set(list_file "${BUILD_DIR}/package/quillbay-files.nsh")
+set(text "; The files of the release and the SHA-1 of each, written by cmake/package_win32.cmake.\n")
+string(APPEND text "; QUILLBAY_FILES STEP: inserts the macro STEP with each name and digest.\n")
+string(APPEND text "!macro QUILLBAY_FILES STEP\n")
+foreach(entry ${files})
+  if(entry MATCHES "[.](exe|txt)$")
+    string(REPLACE "${package_name}/" "" name "${entry}")
+    string(REPLACE "/" "\\" name "${name}")
+    file(SHA1 "${BUILD_DIR}/package/${entry}" digest)
+    string(APPEND text "  !insertmacro \${STEP} \"${name}\" \"${digest}\"\n")
+  endif()
+endforeach()
+string(APPEND text "!macroend\n")
+file(WRITE "${list_file}" "${text}")
+
+set(setup "${OUTPUT_DIR}/quillbay-${version}-setup.exe")
+execute_process(COMMAND "${MAKENSIS}" -V2 -WX -INPUTCHARSET UTF8
+                        "-DVERSION=${version}" "-DCOPYRIGHT=${QUILLBAY_COPYRIGHT}"
+                        "-DSTAGE=${stage}" "-DFILES=${list_file}" "-DOUTFILE=${setup}"
+                        "${source_dir}/installer/quillbay.nsi"
+                RESULT_VARIABLE nsis_result)
+if(NOT nsis_result EQUAL 0)
+  message(FATAL_ERROR "makensis failed")
+endif()
+message(STATUS "wrote ${setup}")

@@ -3,6 +3,8 @@
 # version, and the manifest runs every program asInvoker on the Windows
 # versions it names.
 
+include(${CMAKE_CURRENT_LIST_DIR}/copyright.cmake)
+
 # The file description of each program, as Explorer shows it.
 set(QUILLBAY_DESCRIPTION_ravick "Quillbay TeX run driver")
 set(QUILLBAY_DESCRIPTION_logverdict "Quillbay TeX log verdict")

@@ -5,12 +5,15 @@ PE file; nothing is started.
 
     check_pe_resources.py --version 0.1.0 quillbay-0.1.0-win32.zip
     check_pe_resources.py --version 0.1.0 bin/ravick.exe bin/tavlet.exe ...
+    check_pe_resources.py --version 0.1.0 --setup quillbay-0.1.0-setup.exe quillbay-0.1.0-win32.zip
 
 A zip must hold all seven programs (tavlet.exe in tools/). For each program:
 RT_VERSION with the file and product version, product name "Quillbay",
-the original file name and a file description; RT_MANIFEST that asks for
-asInvoker and names the supported Windows versions. Exits 1 on any fault
-and names each one.
+the original file name, a file description and the copyright notice;
+RT_MANIFEST that asks for asInvoker and names the supported Windows
+versions. The setup program must carry the same version information
+(its own file name aside) and a manifest that declares it DPI-aware.
+Exits 1 on any fault and names each one.
 """
 import argparse
 import io
@@ -28,6 +31,8 @@ WINDOWS_10_ID = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
 ASM_V1 = "{urn:schemas-microsoft-com:asm.v1}"
 ASM_V3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPAT = "{urn:schemas-microsoft-com:compatibility.v1}"
+WINDOWS_SETTINGS = "{http://schemas.microsoft.com/SMI/2005/WindowsSettings}"
+COPYRIGHT_HOLDER = "Corve_Macro"
 
 
 class PeError(Exception):
@@ -125,7 +130,7 @@ def version_strings(data):
     return numbers, strings
 
 
-def check_program(name, pe, version):
+def check_program(name, pe, version, setup=False):
     faults = []
     try:
         found = resources(pe)
@@ -143,13 +148,18 @@ def check_program(name, pe, version):
             wanted = tuple(int(n) for n in (version.split(".") + ["0"] * 4)[:4])
             if numbers != wanted:
                 faults.append(f"{name}: fixed file version {numbers}, expected {wanted}")
-            expected = {"ProductName": "Quillbay", "OriginalFilename": exe,
-                        "FileVersion": version, "ProductVersion": version}
+            expected = {"ProductName": "Quillbay", "FileVersion": version,
+                        "ProductVersion": version}
+            if not setup:
+                expected["OriginalFilename"] = exe
             for key, value in expected.items():
                 if strings.get(key) != value:
                     faults.append(f"{name}: {key} is {strings.get(key)!r}, expected {value!r}")
             if not strings.get("FileDescription"):
                 faults.append(f"{name}: no FileDescription")
+            if COPYRIGHT_HOLDER not in strings.get("LegalCopyright", ""):
+                faults.append(f"{name}: LegalCopyright is {strings.get('LegalCopyright')!r}, "
+                              f"expected a notice of {COPYRIGHT_HOLDER}")
     if RT_MANIFEST not in found:
         faults.append(f"{name}: no manifest")
     else:
@@ -164,12 +174,17 @@ def check_program(name, pe, version):
             systems = [e.get("Id", "").lower() for e in root.iter(COMPAT + "supportedOS")]
             if WINDOWS_10_ID not in systems:
                 faults.append(f"{name}: the manifest names no supported Windows 10 or 11")
+            if setup:
+                aware = [(e.text or "").strip().lower() for e in root.iter(WINDOWS_SETTINGS + "dpiAware")]
+                if aware != ["true"]:
+                    faults.append(f"{name}: dpiAware is {aware}, expected ['true']")
     return faults
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--version", required=True, help="the project version, e.g. 0.1.0")
+    parser.add_argument("--setup", help="the installer, checked as well")
     parser.add_argument("files", nargs="+", help="one zip, or .exe files")
     args = parser.parse_args()
 
@@ -192,9 +207,14 @@ def main():
     faults = []
     for name, pe in sorted(programs.items()):
         faults += check_program(name, pe, args.version)
+    checked = len(programs)
+    if args.setup:
+        with open(args.setup, "rb") as f:
+            faults += check_program(args.setup, f.read(), args.version, setup=True)
+        checked += 1
     for fault in faults:
         print(fault)
-    print(f"{len(programs)} programs checked, {len(faults)} faults")
+    print(f"{checked} programs checked, {len(faults)} faults")
     return 1 if faults else 0
 
 

@@ -2,7 +2,7 @@
 """Installs and removes the Windows release under Wine's WoW64.
 
     install_test.py --setup build/win32/quillbay-0.1.0-setup.exe --version 0.1.0
-                    [--prefix DIR]
+                    [--prefix DIR] [--case TEXT]
 
 The 64-bit Wine prefix, where the 32-bit programs run as on 64-bit Windows
 (default: the folder wineprefix beside the setup program; the build's
@@ -19,7 +19,16 @@ MacroDir unset, and given a format menu key. Then, in the Japanese locale
   4. a silent uninstall through the entry's quiet-uninstall command;
   5. checks: the installed files, the uninstall entry, MacroDir and the
      format menu are gone; dyndata.ini, the macro package's file and a
-     file the user put into the tools folder are still there.
+     file the user put into the tools folder are still there;
+  6. the rows of CASES, each from no installation: an existing macro
+     directory with programs of its own, a program held open during an
+     update, a macro directory that moves, a folder name the programs
+     could not read. Registry changes between the steps go through
+     reg.exe, and values that must not have changed are read back with
+     it, as user.reg shows a change only some time later.
+
+--case runs only the rows of CASES whose names hold TEXT, without steps
+1 to 5.
 
 Under an emulated i386 each program start costs about a minute, and the
 session's own processes (services, explorer, ...) as many at its start, so
@@ -62,6 +71,23 @@ FOLDER = "qbtest表ソ能"
 PROGRAMS = ["ravick.exe", "logverdict.exe", "needapps.exe", "fmtmenu.exe",
             "pathforms.exe", "regpurge.exe", r"tools\tavlet.exe"]
 INSTALLED = PROGRAMS + ["README.en.txt", "README.ja.txt", "quillbay-uninstall.exe"]
+BACKUP = "quillbay-backup"
+# An existing macro directory, with the macro package's own copies of two
+# programs, and the folder it moves to.
+MACRO_FOLDER = "qbmacro表"
+MOVED_FOLDER = "qbmoved能"
+MACRO_PACKAGE = {
+    "quillbay.mac": b"// the macro package's own file\r\n",
+    "ravick.exe": b"MZ the macro package's own ravick\r\n",
+    "tools/tavlet.exe": b"MZ the macro package's own tavlet\r\n",
+    "dyndata.ini": b"[ModuleCmd]\r\nreturn_virtex=0\r\n",
+    "doc.tex": b"\\documentclass{article}\r\n",
+}
+# A folder whose yen sign code page 932 has no character for: its best fit
+# would be a backslash.
+YEN_FOLDER = "qbyen¥test"
+# The version an earlier installation recorded, for the update that fails.
+OLD_VERSION = "0.0.1"
 
 failures = []
 
@@ -78,7 +104,14 @@ def environment(prefix):
 
 
 def run(args, prefix, what):
-    """Starts a Windows program in the running session and waits for it.
+    """run_output() without the output."""
+    return run_output(args, prefix, what)[0]
+
+
+def run_output(args, prefix, what, encoding="utf-8"):
+    """Starts a Windows program in the running session and waits for it;
+    returns its exit code and output (Wine's own programs write theirs in
+    the console's code page, 932).
     A run whose Wine client lost its wineserver, as happens now and then
     under the emulator, is tried once more. The output goes to a file, not
     a pipe: the session's own processes, started by the first program,
@@ -90,13 +123,13 @@ def run(args, prefix, what):
                                   stdout=output_file, stderr=subprocess.STDOUT,
                                   timeout=STEP_TIMEOUT).returncode
             output_file.seek(0)
-            output = output_file.read().decode("utf-8", "replace").strip()
+            output = output_file.read().decode(encoding, "replace").strip()
         print(f"      {what}: exit code {code}, {time.monotonic() - started:.0f} s", flush=True)
         if output:
             print("      " + output.replace("\n", "\n      "))
         if "wine client error" not in output:
             break
-    return code
+    return code, output
 
 
 def programs_running(prefix):
@@ -188,6 +221,225 @@ def reset_registry(path):
     path.write_text(text, encoding="utf-8")
 
 
+# --- steps of the cases --------------------------------------------------------
+
+def windows_path(prefix, path):
+    return "C:\\" + str(path.relative_to(prefix / "drive_c")).replace("/", "\\")
+
+
+def make_macro_folder(prefix, name):
+    """A macro directory as the macro package leaves it."""
+    folder = prefix / "drive_c" / name
+    shutil.rmtree(folder, ignore_errors=True)
+    for path, content in MACRO_PACKAGE.items():
+        (folder / path).parent.mkdir(parents=True, exist_ok=True)
+        (folder / path).write_bytes(content)
+    return folder
+
+
+def snapshot(folder):
+    """Every folder and file below folder, with the files' contents."""
+    if not folder.exists():
+        return None
+    return {str(p.relative_to(folder)): (p.read_bytes() if p.is_file() else None)
+            for p in sorted(folder.rglob("*"))}
+
+
+def reg(prefix, *args):
+    """reg.exe in the session: True when it ended with 0."""
+    return run_output(["reg.exe"] + list(args) + ["/f"], prefix, "reg " + args[0],
+                      encoding="cp932")[0] == 0
+
+
+def reg_query(prefix, key, name):
+    """The value as the session sees it now, or None."""
+    code, output = run_output(["reg.exe", "query", "HKCU\\" + key, "/v", name], prefix,
+                              f"reg query {name}", encoding="cp932")
+    m = re.search(re.escape(name) + r"\s+REG_\w+\s+(.*)", output)
+    return m.group(1).strip() if code == 0 and m else None
+
+
+def set_macro_dir(prefix, folder):
+    return check(reg(prefix, "add", "HKCU\\" + CONFIG_KEY, "/v", "MacroDir", "/d", folder),
+                 f"MacroDir set to {folder}")
+
+
+def install(context, *args, running=None):
+    """A silent install; running names a program of the test that goes on
+    running meanwhile."""
+    prefix = context["prefix"]
+    code = run([context["setup"], "/S"] + list(args), prefix, "silent install")
+    wait_for(lambda: not [c for c in programs_running(prefix) if not running or running not in c],
+             "the installer's processes end", STEP_TIMEOUT)
+    return code
+
+
+def uninstall(prefix, uninstaller):
+    """Runs an uninstaller silently as the Apps list would; it goes on as
+    a copy of itself, whose end is waited for."""
+    code = run([uninstaller, "/S"], prefix, "silent uninstall")
+    wait_for(lambda: not programs_running(prefix), "the uninstaller's processes end", STEP_TIMEOUT)
+    return code
+
+
+def entry_written(prefix, location):
+    """Waits until user.reg shows the uninstall entry for location."""
+    wait_for(lambda: (values(prefix / "user.reg", UNINSTALL_KEY) or {}).get("InstallLocation")
+             == location, f"the uninstall entry for {location} in user.reg", REGISTRY_WAIT)
+    return values(prefix / "user.reg", UNINSTALL_KEY) or {}
+
+
+def entry_removed(prefix):
+    wait_for(lambda: values(prefix / "user.reg", UNINSTALL_KEY) is None,
+             "the uninstall entry gone from user.reg", REGISTRY_WAIT)
+    return check(values(prefix / "user.reg", UNINSTALL_KEY) is None, "the uninstall entry is gone")
+
+
+def setup_log(prefix):
+    """The installer's log of its last run."""
+    for log in prefix.glob("drive_c/users/*/AppData/Local/Temp/quillbay-setup.log"):
+        return log.read_bytes().decode("utf-16", "replace")
+    for log in prefix.glob("drive_c/users/*/Temp/quillbay-setup.log"):
+        return log.read_bytes().decode("utf-16", "replace")
+    return ""
+
+
+def installed_here(folder):
+    return all((folder / name.replace("\\", "/")).is_file() for name in INSTALLED)
+
+
+# --- the cases -------------------------------------------------------------------
+
+def own_programs_come_back(context):
+    """An existing macro directory that holds its own ravick.exe and
+    tavlet.exe: the installer goes there whatever /D= says, moves them
+    aside, and the uninstaller puts them back; the folder ends as it
+    began."""
+    prefix = context["prefix"]
+    folder = make_macro_folder(prefix, MACRO_FOLDER)
+    location = windows_path(prefix, folder)
+    before = snapshot(folder)
+    set_macro_dir(prefix, location)
+    elsewhere = "C:\\qbelsewhere"
+    check(install(context, "/D=" + elsewhere) == 0, "the installer ends with 0")
+    check(installed_here(folder), "installed into the macro directory")
+    check(not (prefix / "drive_c" / "qbelsewhere").exists(), "nothing in the /D= folder")
+    check(any(elsewhere in line and "/D=" in line for line in setup_log(prefix).splitlines()),
+          "the log says that the /D= folder gives way")
+    for name in ["ravick.exe", "tools/tavlet.exe"]:
+        check((folder / BACKUP / name).read_bytes() == MACRO_PACKAGE[name]
+              if (folder / BACKUP / name).is_file() else False,
+              f"the macro package's {name} is in the backup folder")
+        check((folder / name).read_bytes() != MACRO_PACKAGE[name], f"{name} is the installed one")
+    entry = entry_written(prefix, location)
+    check(entry.get("MacroDirWritten") == "0", "MacroDir, set before, is not the installer's")
+    check(entry.get("BackupFolder") == location + "\\" + BACKUP, "the entry records the backup folder")
+    check(uninstall(prefix, location + "\\quillbay-uninstall.exe") == 0, "the uninstaller ends with 0")
+    check(snapshot(folder) == before, "the macro directory is as it was before the installation")
+    entry_removed(prefix)
+    check((values(prefix / "user.reg", CONFIG_KEY) or {}).get("MacroDir") == location,
+          "MacroDir, set before, is kept")
+
+
+def held_program_fails_the_update(context):
+    """ravick.exe runs (an engine waits for input) while an update is
+    installed silently: the update cancels, ends non-zero and leaves the
+    files and the recorded version as they were."""
+    prefix = context["prefix"]
+    folder = make_macro_folder(prefix, MACRO_FOLDER)
+    location = windows_path(prefix, folder)
+    original = snapshot(folder)
+    set_macro_dir(prefix, location)
+    check(install(context) == 0, "the first installation ends with 0")
+    entry_written(prefix, location)
+    check(reg(prefix, "add", "HKCU\\" + UNINSTALL_KEY, "/v", "DisplayVersion", "/d", OLD_VERSION),
+          f"the recorded version made {OLD_VERSION}")
+    before = snapshot(folder)
+    # cmd.exe as the engine reads commands from its input until it ends.
+    started = time.monotonic()
+    with tempfile.TemporaryFile() as output:
+        ravick = subprocess.Popen([WINE, location + "\\ravick.exe", "C:\\windows\\system32\\cmd.exe",
+                                   "&latex", location + "\\doc.tex"],
+                                  env=environment(prefix), stdin=subprocess.PIPE,
+                                  stdout=output, stderr=subprocess.STDOUT)
+        try:
+            wait_for(lambda: any("cmd.exe" in c.lower() for c in wine_prefix.processes_of(str(prefix)).values()),
+                     "ravick.exe runs its engine", STEP_TIMEOUT)
+            code = install(context, running="ravick.exe")
+        finally:
+            ravick.stdin.close()
+            ravick.wait(timeout=STEP_TIMEOUT)
+        print(f"      ravick.exe held for {time.monotonic() - started:.0f} s, exit code "
+              f"{ravick.returncode}", flush=True)
+    # ravick's verdict on the engine run, not the installer's doing.
+    (folder / "dyndata.ini").write_bytes(before["dyndata.ini"])
+    check(code != 0, f"the update ends non-zero ({code})")
+    check(reg_query(prefix, UNINSTALL_KEY, "DisplayVersion") == OLD_VERSION,
+          f"the recorded version is still {OLD_VERSION}")
+    check(snapshot(folder) == before, "the installed files are as they were, no new file is left")
+    check("ravick.exe" in setup_log(prefix), "the log names the file in use")
+    wait_for(lambda: not programs_running(prefix), "ravick.exe ends", STEP_TIMEOUT)
+    check(uninstall(prefix, location + "\\quillbay-uninstall.exe") == 0, "the uninstaller ends with 0")
+    check(snapshot(folder) == original, "the macro directory is as it was before the installation")
+    entry_removed(prefix)
+
+
+def moved_macro_dir_leaves_nothing_behind(context):
+    """The macro directory moves after an installation: the next
+    installation uninstalls the old one first, and an old uninstaller run
+    later removes only its own folder's files, not the current entry."""
+    prefix = context["prefix"]
+    old = make_macro_folder(prefix, MACRO_FOLDER)
+    new = make_macro_folder(prefix, MOVED_FOLDER)
+    old_location, new_location = windows_path(prefix, old), windows_path(prefix, new)
+    old_before, new_before = snapshot(old), snapshot(new)
+    set_macro_dir(prefix, old_location)
+    check(install(context) == 0, "the first installation ends with 0")
+    entry_written(prefix, old_location)
+    old_uninstaller = (old / "quillbay-uninstall.exe").read_bytes()
+    set_macro_dir(prefix, new_location)
+    check(install(context) == 0, "the installation into the moved macro directory ends with 0")
+    check(installed_here(new), "installed into the moved macro directory")
+    check(snapshot(old) == old_before, "the old folder is as it was before the first installation")
+    entry_written(prefix, new_location)
+    # An uninstaller of the old folder, as if left behind there.
+    (old / "quillbay-uninstall.exe").write_bytes(old_uninstaller)
+    check(uninstall(prefix, old_location + "\\quillbay-uninstall.exe") == 0,
+          "the old uninstaller ends with 0")
+    check(snapshot(old) == old_before, "the old folder is as it was, its uninstaller gone")
+    check(reg_query(prefix, UNINSTALL_KEY, "InstallLocation") == new_location,
+          "the current uninstall entry is kept")
+    check(installed_here(new), "the current installation is kept")
+    check(uninstall(prefix, new_location + "\\quillbay-uninstall.exe") == 0, "the uninstaller ends with 0")
+    check(snapshot(new) == new_before, "the moved macro directory is as it was")
+    entry_removed(prefix)
+
+
+def yen_sign_refused(context):
+    """A folder name with a character that code page 932 has no character
+    for is refused, not installed into under a look-alike name."""
+    prefix = context["prefix"]
+    check(reg(prefix, "delete", "HKCU\\" + CONFIG_KEY, "/v", "MacroDir"), "MacroDir unset")
+    folder = prefix / "drive_c" / YEN_FOLDER
+    shutil.rmtree(folder, ignore_errors=True)
+    code = install(context, "/D=C:\\" + YEN_FOLDER)
+    check(code != 0, f"the installer ends non-zero ({code})")
+    check(not folder.exists(), "no folder made")
+    check(not (prefix / "drive_c" / "qbyen").exists(), "nothing in the look-alike folder")
+    check(YEN_FOLDER in setup_log(prefix), "the log names the refused folder")
+
+
+# Each row starts with no installation and leaves none.
+CASES = [
+    ("a macro directory's own ravick.exe comes back after uninstall", own_programs_come_back),
+    ("ravick.exe held open: the update fails and records no new version",
+     held_program_fails_the_update),
+    ("a new folder, then the old uninstaller: the old folder cleaned, the entry kept",
+     moved_macro_dir_leaves_nothing_behind),
+    ("a folder name holding a yen sign is refused", yen_sign_refused),
+]
+
+
 # --- the test ----------------------------------------------------------------
 
 def main():
@@ -195,6 +447,7 @@ def main():
     parser.add_argument("--setup", required=True, type=Path)
     parser.add_argument("--version", required=True)
     parser.add_argument("--prefix", type=Path)
+    parser.add_argument("--case", help="only the cases whose names hold this text, to try one")
     args = parser.parse_args()
     setup = args.setup.resolve()
     prefix = (args.prefix or setup.parent / "wineprefix").resolve()
@@ -220,10 +473,15 @@ def main():
     reset_registry(prefix / "user.reg")
     wine_prefix.start_session(env)
     try:
-        steps(args, setup, prefix)
+        if args.case:
+            run_cases(args, setup, prefix)
+        else:
+            steps(args, setup, prefix)
     finally:
         wine_prefix.end_session(env)
         held.close()
+    # The session's end saved the registry.
+    check(values(prefix / "user.reg", UNINSTALL_KEY) is None, "no uninstall entry is left at the end")
     print(f"{len(failures)} failures" if failures else "install and uninstall: all checks passed")
     return 1 if failures else 0
 
@@ -238,6 +496,8 @@ def steps(args, setup, prefix):
 
     # 1. Silent install with MacroDir unset.
     shutil.copy(setup, prefix / "drive_c" / setup.name)
+    check(not list(prefix.glob("drive_c/users/*/AppData/Local/Programs/Quillbay")),
+          "nothing in the default folder before")
     code = run(["C:\\" + setup.name, "/S", "/D=" + windows_folder], prefix, "silent install")
     check(code == 0, "the installer ends with 0")
     wait_for(lambda: not programs_running(prefix), "the installer's processes end", STEP_TIMEOUT)
@@ -254,13 +514,14 @@ def steps(args, setup, prefix):
     entry = values(user_reg, UNINSTALL_KEY) or {}
     uninstaller = windows_folder + "\\quillbay-uninstall.exe"
     expected = {"DisplayName": "Quillbay", "DisplayVersion": args.version,
-                "InstallLocation": windows_folder,
+                "InstallLocation": windows_folder, "DisplayIcon": uninstaller,
                 "UninstallString": f'"{uninstaller}"',
                 "QuietUninstallString": f'"{uninstaller}" /S'}
     for name, value in expected.items():
         check(entry.get(name) == value, f"uninstall entry {name} = {value!r} ({entry.get(name)!r})")
     size = entry.get("EstimatedSize")
     check(isinstance(size, int) and size > 0, f"uninstall entry EstimatedSize in KB ({size!r})")
+    check(not (folder / BACKUP).exists(), "no backup folder where no file was replaced")
 
     # 3. One installed program: tavlet finds dyndata.ini through MacroDir.
     code = run([windows_folder + "\\tools\\tavlet.exe", "C:/TeX/Doc/Main.TEX", "12"],
@@ -291,6 +552,19 @@ def steps(args, setup, prefix):
     check(values(user_reg, MENU_KEY) is None, "the format menu is gone")
     for name in ["dyndata.ini", "quillbay.mac", "tools/my notes.txt"]:
         check((folder / name).is_file(), f"kept {name}")
+
+    # 6. The rows of CASES.
+    run_cases(args, setup, prefix)
+
+
+def run_cases(args, setup, prefix):
+    shutil.copy(setup, prefix / "drive_c" / setup.name)
+    context = {"setup": "C:\\" + setup.name, "prefix": prefix, "version": args.version}
+    for name, case in CASES:
+        if args.case and args.case not in name:
+            continue
+        print(f"----  {name}", flush=True)
+        case(context)
 
 
 if __name__ == "__main__":
