@@ -81,6 +81,80 @@ TEST(PosixEncoding, RefusesWhatCannotBeRepresented)
     }
 }
 
+// Windows has no character of code page 932 for U+301C WAVE DASH and its
+// kin; iconv sends them one way onto look-alikes (～ － ∥ ― ~), which would
+// make a name reach another file. Only characters that read back as
+// themselves are given; the rest are refused, or '?' where Wine gives '?'.
+TEST(PosixEncoding, CodePage932GivesOnlyCharactersThatReadBack)
+{
+    SKIP_UNLESS_CODE_PAGE(932);
+    const struct {
+        const char* utf8;
+        const char* replaced;
+    } lossy[] = {
+        {"\xE3\x80\x9C", "?"},   // U+301C WAVE DASH, not ～ 0x81 0x60
+        {"\xE2\x88\x92", "?"},   // U+2212 MINUS SIGN, not － 0x81 0x7C
+        {"\xE2\x80\x96", "?"},   // U+2016 DOUBLE VERTICAL LINE, not ∥ 0x81 0x61
+        {"\xE2\x80\x94", "?"},   // U+2014 EM DASH, not ― 0x81 0x5C
+        {"\xE2\x80\xBE", "?"},   // U+203E OVERLINE, not '~'
+        {"\xC2\xA5", "\\"},      // U+00A5 YEN SIGN: Wine's best fit is a backslash
+        {"\xE3\x82\x94", "\x83\x94"},   // U+3094 hiragana vu: best fit katakana ヴ
+    };
+    for (const auto& c : lossy) {
+        char out[8];
+        EXPECT_EQ(posix_from_utf8(c.utf8, out, sizeof out), PLAT_BAD_NAME) << c.utf8;
+        ASSERT_EQ(posix_from_utf8_replacing(c.utf8, out, sizeof out), PLAT_OK) << c.utf8;
+        EXPECT_STREQ(out, c.replaced) << c.utf8;
+    }
+    // The look-alikes themselves, and characters Windows maps by its own
+    // table, come and go unchanged.
+    const struct {
+        const char* ansi;
+        const char* utf8;
+    } exact[] = {
+        {"\x81\x60", "\xEF\xBD\x9E"},   // ～ U+FF5E
+        {"\x81\x5C", "\xE2\x80\x95"},   // ― U+2015
+        {"\x80", "\xC2\x80"},             // U+0080
+        {"\xA0", "\xEF\xA3\xB0"},         // U+F8F0
+        {"\xFD\xFE\xFF", "\xEF\xA3\xB1\xEF\xA3\xB2\xEF\xA3\xB3"},   // U+F8F1..U+F8F3
+        {"\xF0\x40", "\xEE\x80\x80"},   // user-defined area: U+E000
+    };
+    for (const auto& c : exact) {
+        char out[16];
+        ASSERT_EQ(posix_to_utf8(c.ansi, out, sizeof out), PLAT_OK) << c.utf8;
+        EXPECT_STREQ(out, c.utf8);
+        ASSERT_EQ(posix_from_utf8(c.utf8, out, sizeof out), PLAT_OK) << c.utf8;
+        EXPECT_STREQ(out, c.ansi);
+    }
+}
+
+// Registry text converts as Windows converts it: a lead byte whose pair is
+// no character becomes, trail byte and all, the default character U+30FB
+// (a name never fails there), while a file name with it names no file.
+TEST(PosixEncoding, CodePage932ReplacesPairsThatAreNoCharacter)
+{
+    SKIP_UNLESS_CODE_PAGE(932);
+    const struct {
+        const char* ansi;
+        const char* replaced;
+    } cases[] = {
+        {"a\x81\x20" "b", "a\xE3\x83\xBB" "b"},   // trail byte below the trail range
+        {"\x85\x40", "\xE3\x83\xBB"},            // an empty row
+        {"\x81\x7F", "\xE3\x83\xBB"},            // 0x7F is no trail byte
+        {"\x81\x45", "\xE3\x83\xBB"},            // ・ itself, the one real U+30FB
+    };
+    for (const auto& c : cases) {
+        char out[16];
+        ASSERT_EQ(posix_to_utf8_replacing(c.ansi, out, sizeof out), PLAT_OK) << c.ansi;
+        EXPECT_STREQ(out, c.replaced) << c.ansi;
+        bool real = strcmp(c.ansi, "\x81\x45") == 0;
+        EXPECT_EQ(posix_to_utf8(c.ansi, out, sizeof out), real ? PLAT_OK : PLAT_BAD_NAME) << c.ansi;
+    }
+    char out[16];
+    EXPECT_EQ(posix_to_utf8_replacing("a\x83", out, sizeof out), PLAT_BAD_NAME);   // cut off
+    EXPECT_STREQ(out, "");
+}
+
 TEST(PosixEncoding, LowerCasesDoubleByteCharactersOfCodePage932)
 {
     SKIP_UNLESS_CODE_PAGE(932);
