@@ -190,9 +190,10 @@ TEST_F(SubtreeRemoval, UnreadableSubKeyNamesAreSkipped)
 }
 
 // A sub-key name that no path can hold: empty, or with a backslash between
-// its characters. A\ would open A again, A\x\y a key below another one. It is reported once as a key that cannot be opened and never
-// descended; its siblings still go, and A, which keeps it, reports its
-// failed deletion.
+// its characters. A\ would open A again, A\x\y a key below another one.
+// It is reported once as a key that cannot be opened and never descended;
+// its siblings still go, and A, which keeps it, reports its failed
+// deletion.
 TEST_F(SubtreeRemoval, NamesNoPathHoldsAreReportedAndNotDescended)
 {
     const char* names[] = {"", "\\", "x\\y"};
