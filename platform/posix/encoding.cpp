@@ -183,11 +183,11 @@ size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
 size_t cp932_encode(unsigned cp, unsigned char out[2])
 {
     static iconv_t cd = iconv_open("CP932", "UTF-16LE");
-    if (cp < 0x80 || cp == 0x80) {
+    if (cp <= 0x80) {
         out[0] = (unsigned char)cp;
         return 1;
     }
-    if (cp == 0xF8F0 || (cp >= 0xF8F1 && cp <= 0xF8F3)) {
+    if (cp >= 0xF8F0 && cp <= 0xF8F3) {
         out[0] = cp == 0xF8F0 ? 0xA0 : (unsigned char)(0xFD + (cp - 0xF8F1));
         return 1;
     }

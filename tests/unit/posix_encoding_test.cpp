@@ -4,7 +4,9 @@
 #ifndef _WIN32
 #include <string.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "mbtext.h"
 #include "platform.h"
@@ -153,6 +155,80 @@ TEST(PosixEncoding, CodePage932ReplacesPairsThatAreNoCharacter)
     char out[16];
     EXPECT_EQ(posix_to_utf8_replacing("a\x83", out, sizeof out), PLAT_BAD_NAME);   // cut off
     EXPECT_STREQ(out, "");
+}
+
+// UTF-8 of one BMP code point, and the one code point of a UTF-8 text
+// (~0u when it holds another count of characters).
+std::string utf8_of(unsigned cp)
+{
+    std::string out;
+    if (cp < 0x80) {
+        out += (char)cp;
+    } else if (cp < 0x800) {
+        out += (char)(0xC0 | cp >> 6);
+        out += (char)(0x80 | (cp & 0x3F));
+    } else {
+        out += (char)(0xE0 | cp >> 12);
+        out += (char)(0x80 | (cp >> 6 & 0x3F));
+        out += (char)(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// Code page 932 as the table Wine carries for it (the layout of the
+// system's code page files: a header, the byte table, an optional glyph
+// table, the lead byte rows, and the table from UTF-16 back to bytes).
+// Where Wine is installed, every byte, every pair and every BMP code point
+// converts as that table says: in the direction of the code page with
+// Wine's best fit or '?', the other way with U+30FB for a pair that is no
+// character.
+TEST(PosixEncoding, CodePage932FollowsWinesTable)
+{
+    SKIP_UNLESS_CODE_PAGE(932);
+    std::ifstream in("/usr/share/wine/nls/c_932.nls", std::ios::binary);
+    std::vector<unsigned short> w;
+    for (unsigned char pair[2]; in.read((char*)pair, 2);)
+        w.push_back((unsigned short)(pair[0] | pair[1] << 8));
+    if (w.size() < 70000)
+        GTEST_SKIP() << "no table of code page 932 from Wine here";
+    size_t at = w[0];
+    const size_t wide = at + w[at] + 1;
+    const size_t single = at + 1;
+    at += 1 + 256;
+    if (w[at++] != 0)
+        at += 256;
+    const size_t rows = at + 1;
+    ASSERT_TRUE(wide + 0x10000 <= w.size() && rows + 256 <= w.size());
+
+    int differences = 0;
+    for (unsigned lead = 1; lead < 256; ++lead) {
+        unsigned row = w[rows + lead];
+        for (unsigned trail = row != 0 ? 1 : 0; trail < (row != 0 ? 256u : 1u); ++trail) {
+            char ansi[3] = {(char)lead, (char)trail, '\0'};
+            unsigned expected = row != 0 ? w[rows + row + trail] : w[single + lead];
+            char out[8];
+            if (posix_to_utf8_replacing(ansi, out, sizeof out) != PLAT_OK || out != utf8_of(expected)) {
+                ADD_FAILURE() << std::hex << "bytes " << lead << " " << trail << " want U+" << expected;
+                if (++differences > 20)
+                    return;
+            }
+        }
+    }
+    for (unsigned cp = 1; cp < 0x10000; ++cp) {
+        if (cp >= 0xD800 && cp < 0xE000)
+            continue;
+        unsigned code = w[wide + cp];
+        std::string expected;
+        if (code > 0xFF)
+            expected += (char)(code >> 8);
+        expected += (char)code;
+        char out[8];
+        if (posix_from_utf8_replacing(utf8_of(cp).c_str(), out, sizeof out) != PLAT_OK || out != expected) {
+            ADD_FAILURE() << std::hex << "U+" << cp << " want " << code;
+            if (++differences > 20)
+                return;
+        }
+    }
 }
 
 TEST(PosixEncoding, LowerCasesDoubleByteCharactersOfCodePage932)
