@@ -48,9 +48,23 @@ bool locate_status_file(char path[TEXT_SIZE])
     return true;
 }
 
+// Whether a value holds a control character: a line feed or carriage
+// return in a file name would end the line and start new keys or sections
+// of the status file. No trail byte of a double-byte character is that
+// low, so bytes tell.
+static bool holds_control_character(const char* value)
+{
+    for (const unsigned char* p = (const unsigned char*)value; *p != '\0'; ++p)
+        if (*p < 0x20)
+            return true;
+    return false;
+}
+
 void write_status_text(const char* status_path, const char* section,
                        const char* key, const char* value)
 {
+    if (holds_control_character(value))
+        return;   // as a write that failed: the key keeps what it held
     plat_ini_write(status_path, section, key, value);
 }
 

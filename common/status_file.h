@@ -29,7 +29,8 @@ extern const char KEY_SHORT_NAME_OLD[];        // ShortName_Old
 bool locate_status_file(char path[TEXT_SIZE]);
 
 // Writes one key of the status file found at status_path; the outcome of the
-// write is not examined.
+// write is not examined. A value holding a byte below 0x20 is not written,
+// as if the write had failed, so no name can add lines to the file.
 void write_status_text(const char* status_path, const char* section,
                        const char* key, const char* value);
 void write_status_number(const char* status_path, const char* section,

@@ -109,21 +109,23 @@ bool build_menu_entry(int source_index, char* entry, char* out, size_t out_size)
     return true;
 }
 
-// Writes the entries as "0", "1", ... and gives how many got a value.
+// Writes the entries as "0", "1", ... and gives how many got a value. A
+// value that cannot be written is passed over and its number goes to the
+// next entry, so that "0" up to Num - 1 are all of this run.
 static uint32_t write_menu_entries(plat_key key, char* list, size_t count,
                                    int source_index, char* work, size_t work_size)
 {
     size_t written = 0;
     char* entry = list;
-    for (; written < count; ++written) {
+    for (size_t done = 0; done < count; ++done) {
         size_t entry_len = strlen(entry);
         if (!build_menu_entry(source_index, entry, work, work_size))
             break;
         char value_name[12];
         mb_decimal(static_cast<int>(written), value_name);
-        // A value that cannot be written is passed over; the rest still are.
-        plat_reg_set_value(key, value_name, PLAT_REG_SZ, work,
-                           static_cast<uint32_t>(strlen(work) + 1));
+        if (plat_reg_set_value(key, value_name, PLAT_REG_SZ, work,
+                               static_cast<uint32_t>(strlen(work) + 1)) == PLAT_OK)
+            ++written;
         entry += entry_len + 1;
     }
     return static_cast<uint32_t>(written);

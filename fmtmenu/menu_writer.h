@@ -32,7 +32,8 @@ enum menu_result {
 
 // Writes the menu of one format source from its list (changed in place).
 // Num is the number of numbered values this run wrote: an entry without
-// '=' ends the menu, and Num then stops before it.
+// '=' ends the menu, and Num then stops before it; an entry whose value
+// cannot be written is left out, and the next takes its number.
 int write_format_menu(char* list, size_t list_size, int source_index);
 
 #endif

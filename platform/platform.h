@@ -146,7 +146,8 @@ int plat_search_path(const char* dir, const char* name, const char* ext,
 int plat_current_dir(char* out, size_t out_size);
 int plat_set_current_dir(const char* dir);
 
-// The modification time of a file in seconds since 1970 (_stat).
+// The modification time of a file in seconds since 1970, rounded down
+// (GetFileAttributesExA, as _stat gives it).
 int plat_file_time(const char* path, int64_t* seconds);
 
 // GetModuleFileNameA(NULL): the running program's own full file name.

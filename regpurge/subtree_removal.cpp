@@ -14,6 +14,8 @@
 // byte so that a key without sub-keys still gets a table. A slot whose name
 // cannot be enumerated (the key changed since it was counted) is left empty
 // and skipped: an empty name would make the walk work on this key again.
+// An enumerated name that is empty all the same is kept as a lone
+// backslash, which the walk reports as a key it cannot open.
 static char* gather_sub_key_names(plat_key key, uint32_t count, size_t slot_size)
 {
     if (count > (SIZE_MAX - 1) / slot_size)
@@ -26,6 +28,8 @@ static char* gather_sub_key_names(plat_key key, uint32_t count, size_t slot_size
         uint32_t length = (uint32_t)slot_size;
         if (plat_reg_enum_key(key, i, slot, &length) != PLAT_OK)
             slot[0] = '\0';
+        else if (slot[0] == '\0')
+            slot[0] = '\\';
         slot[slot_size - 1] = '\0';
     }
     return names;
@@ -51,7 +55,8 @@ void remove_subtree(plat_root root, char path[KEY_PATH_SIZE])
         return;
     }
     // The longest name is counted in characters, its slot holds the bytes.
-    const size_t slot_size = (size_t)longest * PLAT_REG_NAME_BYTES_PER_CHAR + 1;
+    // Two bytes at least, room for the mark of an empty name.
+    const size_t slot_size = (size_t)longest * PLAT_REG_NAME_BYTES_PER_CHAR + 2;
     char* names = gather_sub_key_names(key, count, slot_size);
     plat_reg_close(key);
     // Without the names nothing below can be reached, so the key stays.
@@ -66,6 +71,12 @@ void remove_subtree(plat_root root, char path[KEY_PATH_SIZE])
         const char* name = names + (size_t)i * slot_size;
         if (name[0] == '\0')
             continue;
+        // Opening "path\" or "path\a\b" would reach this key again or a
+        // key that is no sub-key of it: the walk would run in circles.
+        if (!usable_sub_key_name(name)) {
+            show_message(MSG_OPEN_FAILED);
+            continue;
+        }
         if (bounded_append(path, KEY_PATH_SIZE, name))
             remove_subtree(root, path);
         path[own_length + 1] = '\0';

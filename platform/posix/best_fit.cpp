@@ -1,8 +1,9 @@
 // Wine's best fit for the characters a Unix word may hold and the code page
 // lacks, as it hands the word to a Windows program: the accented Latin
 // letters become their plain letter, a few signs a look-alike of the code
-// page. These two ranges were read off Wine itself, character by character;
-// any other character the code page lacks becomes '?'.
+// page. These two ranges and the one letter below were read off Wine
+// itself, character by character; any other character the code page lacks
+// becomes '?'.
 #ifndef _WIN32
 #include "posix_encoding.h"
 
@@ -45,6 +46,9 @@ const char* posix_best_fit(unsigned code_page, unsigned code_point)
     static char one[2];
     if (code_page == 932 && code_point >= 0xA1 && code_point < 0x100)
         return BEST_FIT_932_LATIN1[code_point - 0xA1];
+    if (code_page == 932 && code_point == 0x3094)
+        return "\x83\x94";   // hiragana vu: the katakana one
+
     if (code_page == 1252 && code_point >= 0x100 && code_point < 0x180) {
         one[0] = (char)BEST_FIT_1252_LATIN_A[code_point - 0x100];
         return one;

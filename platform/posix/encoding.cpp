@@ -1,9 +1,9 @@
-// Conversion between the programs' ANSI code page and UTF-8. Code page 1252
-// is a fixed table (its five unassigned bytes pass through as the C1
-// controls of the same value, as Windows does); code page 932 goes through
-// iconv, opened once per direction.
+// Conversion between the programs' ANSI code page and UTF-8, as Windows
+// converts. Code page 1252 is a fixed table (its five unassigned bytes pass
+// through as the C1 controls of the same value, as Windows does); code page
+// 932 takes its characters from iconv, opened once per direction, and keeps
+// only those that Windows' table has the same way in both directions.
 #ifndef _WIN32
-#include <errno.h>
 #include <iconv.h>
 #include <string.h>
 
@@ -129,28 +129,133 @@ int cp1252_from_utf8(const char* utf8, char* out, size_t out_size)
     return PLAT_OK;
 }
 
-// iconv over a whole zero-terminated text. EILSEQ and EINVAL (a character
-// cut off at the end) are both a bad name: no partial result is kept.
-int convert_iconv(iconv_t cd, const char* in, char* out, size_t out_size)
+// Code page 932 as Windows reads it, one character at a time. Where
+// Windows and iconv agree (every character iconv knows), iconv decodes; the
+// bytes iconv refuses are the ones Windows maps by table of its own: 0x80
+// as U+0080, 0xA0 and 0xFD..0xFF as the private-use U+F8F0..U+F8F3, and a
+// lead byte whose pair is no character, trail byte and all, as the code
+// page's default character U+30FB. *exact is false for that default: the
+// text had no character there.
+const unsigned CP932_DEFAULT_CHAR = 0x30FB;
+bool is_cp932_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
 {
-    if (cd == (iconv_t)-1) {
-        clear(out, out_size);
-        return PLAT_FAILED;
+    static iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    *exact = true;
+    unsigned char b = s[0];
+    if (b < 0x80) {
+        *cp = b;
+        return 1;
     }
+    if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
+        *cp = b == 0x80 ? 0x80 : b == 0xA0 ? 0xF8F0 : 0xF8F1 + (b - 0xFD);
+        return 1;
+    }
+    if (!is_cp932_lead(b)) {
+        *cp = 0xFF61 + (b - 0xA1);   // half-width katakana
+        return 1;
+    }
+    // A lead byte takes the byte after it, whatever it is; only the
+    // terminator is never taken.
+    size_t n = s[1] != '\0' ? 2 : 1;
+    unsigned char unit[4];
+    char* src = (char*)s;
+    size_t src_left = n;
+    char* dst = (char*)unit;
+    size_t dst_left = sizeof unit;
     iconv(cd, NULL, NULL, NULL, NULL);
-    char* src = (char*)in;
-    size_t src_left = strlen(in);
-    char* dst = out;
-    size_t dst_left = out_size > 0 ? out_size - 1 : 0;
-    size_t done = iconv(cd, &src, &src_left, &dst, &dst_left);
-    if (done == (size_t)-1) {
-        int error = errno;
-        clear(out, out_size);
-        return error == E2BIG ? PLAT_MORE_DATA : PLAT_BAD_NAME;
+    if (cd != (iconv_t)-1 && n == 2 && iconv(cd, &src, &src_left, &dst, &dst_left) != (size_t)-1 &&
+        dst_left == 2) {
+        *cp = (unsigned)unit[0] | (unsigned)unit[1] << 8;
+        return 2;
     }
-    if (out_size == 0)
-        return PLAT_MORE_DATA;
-    *dst = '\0';
+    *cp = CP932_DEFAULT_CHAR;
+    *exact = false;
+    return n;
+}
+
+// The bytes of one code point in code page 932 when it has its own
+// character there, the one that reads back as this code point: 0 bytes
+// when it has none. Windows writes no character for U+301C WAVE DASH and
+// its kin, which iconv sends one way onto their full-width look-alikes, so
+// only what decodes back counts.
+size_t cp932_encode(unsigned cp, unsigned char out[2])
+{
+    static iconv_t cd = iconv_open("CP932", "UTF-16LE");
+    if (cp <= 0x80) {
+        out[0] = (unsigned char)cp;
+        return 1;
+    }
+    if (cp >= 0xF8F0 && cp <= 0xF8F3) {
+        out[0] = cp == 0xF8F0 ? 0xA0 : (unsigned char)(0xFD + (cp - 0xF8F1));
+        return 1;
+    }
+    if (cd == (iconv_t)-1 || cp > 0xFFFF || (cp >= 0xD800 && cp < 0xE000))
+        return 0;
+    unsigned char unit[2] = {(unsigned char)cp, (unsigned char)(cp >> 8)};
+    unsigned char bytes[3] = {0, 0, 0};
+    char* src = (char*)unit;
+    size_t src_left = 2;
+    char* dst = (char*)bytes;
+    size_t dst_left = 2;
+    iconv(cd, NULL, NULL, NULL, NULL);
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == (size_t)-1)
+        return 0;
+    size_t n = 2 - dst_left;
+    unsigned back;
+    bool exact;
+    if (n == 0 || cp932_decode(bytes, &back, &exact) != n || !exact || back != cp)
+        return 0;
+    memcpy(out, bytes, n);
+    return n;
+}
+
+int cp932_to_utf8(const char* ansi, char* out, size_t out_size, bool replacing)
+{
+    size_t used = 0;
+    for (const unsigned char* s = (const unsigned char*)ansi; *s;) {
+        unsigned cp;
+        bool exact;
+        size_t n = cp932_decode(s, &cp, &exact);
+        s += n;
+        // A lead byte cut off by the end of the text is no text at all,
+        // replaced or not.
+        if (!exact && (!replacing || n == 1)) {
+            clear(out, out_size);
+            return PLAT_BAD_NAME;
+        }
+        if (!put_utf8(cp, out, out_size, &used)) {
+            clear(out, out_size);
+            return PLAT_MORE_DATA;
+        }
+    }
+    out[used] = '\0';
+    return PLAT_OK;
+}
+
+int cp932_from_utf8(const char* utf8, char* out, size_t out_size)
+{
+    size_t used = 0;
+    const unsigned char* s = (const unsigned char*)utf8;
+    while (*s) {
+        unsigned cp;
+        size_t n = get_utf8(s, &cp);
+        unsigned char bytes[2];
+        size_t length = n != 0 ? cp932_encode(cp, bytes) : 0;
+        if (length == 0) {
+            clear(out, out_size);
+            return PLAT_BAD_NAME;
+        }
+        if (used + length >= out_size) {
+            clear(out, out_size);
+            return PLAT_MORE_DATA;
+        }
+        memcpy(out + used, bytes, length);
+        used += length;
+        s += n;
+    }
+    out[used] = '\0';
     return PLAT_OK;
 }
 
@@ -187,8 +292,16 @@ int posix_to_utf8(const char* ansi, char* out, size_t out_size)
         return PLAT_MORE_DATA;
     if (active_code_page() != 932)
         return cp1252_to_utf8(ansi, out, out_size);
-    static iconv_t cd = iconv_open("UTF-8", "CP932");
-    return convert_iconv(cd, ansi, out, out_size);
+    return cp932_to_utf8(ansi, out, out_size, false);
+}
+
+int posix_to_utf8_replacing(const char* ansi, char* out, size_t out_size)
+{
+    if (out_size == 0)
+        return PLAT_MORE_DATA;
+    if (active_code_page() != 932)
+        return cp1252_to_utf8(ansi, out, out_size);
+    return cp932_to_utf8(ansi, out, out_size, true);
 }
 
 int posix_from_utf8(const char* utf8, char* out, size_t out_size)
@@ -197,8 +310,7 @@ int posix_from_utf8(const char* utf8, char* out, size_t out_size)
         return PLAT_MORE_DATA;
     if (active_code_page() != 932)
         return cp1252_from_utf8(utf8, out, out_size);
-    static iconv_t cd = iconv_open("CP932", "UTF-8");
-    return convert_iconv(cd, utf8, out, out_size);
+    return cp932_from_utf8(utf8, out, out_size);
 }
 
 int posix_from_utf8_replacing(const char* utf8, char* out, size_t out_size)

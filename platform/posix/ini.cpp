@@ -20,12 +20,27 @@
 #include "reg_ini_store.h"
 #include "store_faults.h"
 
+// Whether a name holds a '\' or '/', looked for by character: the second
+// byte of 表 (0x95 0x5C) is no separator.
+static bool holds_separator(const char* file)
+{
+    plat_code_page_info info;
+    plat_code_page(&info);
+    for (const unsigned char* p = (const unsigned char*)file; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '/')
+            return true;
+        if (info.lead[*p] && p[1] != '\0')
+            ++p;
+    }
+    return false;
+}
+
 // A bare file name (no '\' and no '/') lives in the Windows directory, as
 // the profile service places it; anything else is a path like any other.
 static int ini_native_path(const char* file, std::string* native)
 {
     char resolved[POSIX_PATH_SIZE];
-    if (strchr(file, '\\') != NULL || strchr(file, '/') != NULL) {
+    if (holds_separator(file)) {
         int status = posix_native_path(file, resolved, sizeof resolved);
         *native = resolved;
         return status;

@@ -415,8 +415,10 @@ bool resolve_component(const char* native_dir, const char* ansi, const char* utf
     std::vector<entry> entries;
     if (!list_directory(native_dir, &entries))
         return false;
+    // Only a name the code page gives exactly can be the one asked for: a
+    // '?' in a listed name stands for a character the program never spelt.
     for (const entry& e : entries)
-        if (fold_equal(e.ansi.c_str(), ansi))
+        if (!e.substituted && fold_equal(e.ansi.c_str(), ansi))
             return copy_name(out, e.native.c_str());
     if (!contains_tilde(ansi))
         return false;

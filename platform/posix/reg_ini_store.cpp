@@ -293,8 +293,8 @@ static int convert_pieces(const std::string& in, std::string* out, bool to_utf8)
         std::string piece = in.substr(start, end - start);
         if (!piece.empty()) {
             piece_out.assign(piece.size() * 3 + 1, '\0');
-            int status = to_utf8 ? posix_to_utf8(piece.c_str(), &piece_out[0], piece_out.size())
-                                 : posix_from_utf8(piece.c_str(), &piece_out[0], piece_out.size());
+            int status = to_utf8 ? posix_to_utf8_replacing(piece.c_str(), &piece_out[0], piece_out.size())
+                                 : posix_from_utf8_replacing(piece.c_str(), &piece_out[0], piece_out.size());
             if (status != PLAT_OK) {
                 out->clear();
                 return status == PLAT_MORE_DATA ? PLAT_FAILED : status;

@@ -49,7 +49,9 @@ bool store_may_write(int dir_fd, const char* name);
 
 // Code-page text to UTF-8 and back over bytes that may hold zeros (multi
 // strings, strings with their terminator); each zero-separated piece is
-// converted on its own. PLAT_BAD_NAME when a piece has no counterpart.
+// converted on its own. As Windows converts registry text, nothing fails:
+// what has no counterpart becomes the default character (U+30FB one way,
+// the best fit or '?' the other).
 int store_to_utf8(const std::string& ansi, std::string* utf8);
 int store_from_utf8(const std::string& utf8, std::string* ansi);
 

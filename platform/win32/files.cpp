@@ -1,9 +1,8 @@
 // File naming backend: full paths, directory entries, the program search,
 // the current directory, time stamps and the program's own file name.
 #ifdef _WIN32
-#include <errno.h>
+#include <stdint.h>
 #include <string.h>
-#include <sys/stat.h>
 
 #include "win32_status.h"
 
@@ -94,12 +93,23 @@ int plat_set_current_dir(const char* dir)
 int plat_file_time(const char* path, int64_t* seconds)
 {
     *seconds = 0;
-    // The 64-bit variant of _stat, so that the 32-bit build reads times
-    // past 2038 too.
-    struct _stat64 info;
-    if (_stat64(path, &info) != 0)
-        return win32_errno_status(errno);
-    *seconds = (int64_t)info.st_mtime;
+    // Not _stat: the run-time looks at the last byte of the path for a
+    // separator, and in code page 932 that may be the second byte of a
+    // character such as 0x95 0x5C. The system call reads the name by
+    // character.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return win32_last_status();
+    // 100-nanosecond steps since 1601, to whole seconds since 1970, rounded
+    // down as the run-time does.
+    const int64_t STEPS_PER_SECOND = 10000000;
+    const int64_t STEPS_1601_TO_1970 = 116444736000000000LL;
+    int64_t steps = (int64_t)((uint64_t)data.ftLastWriteTime.dwHighDateTime << 32 |
+                              data.ftLastWriteTime.dwLowDateTime) - STEPS_1601_TO_1970;
+    int64_t whole = steps / STEPS_PER_SECOND;
+    if (steps % STEPS_PER_SECOND < 0)
+        --whole;
+    *seconds = whole;
     return PLAT_OK;
 }
 

@@ -65,6 +65,7 @@ CASE_KEYS = {
     "copy", "args", "exit", "stdout", "stderr", "files_after",
     "absent_after", "registry_after", "registry_absent", "native", "wine", "wine32", "fifos",
     "skip", "todo", "registry_read_only", "registry_links", "smoke",
+    "registry_codepage",
 }
 HIVE_FOLDERS = {"HKCU": "HKEY_CURRENT_USER", "HKLM": "HKEY_LOCAL_MACHINE"}
 FILE_KEYS = {"program", "case"}
@@ -416,19 +417,30 @@ class Case:
         clean, self.backend.registry_clean = self.backend.registry_clean, False
         if clean and not entries:
             return
+        # The keys and values are set in the registry code page, by default
+        # the case's own: another one spells names the program's code page
+        # cannot (U+00A5 as a key name for a program in code page 932).
+        codepage = self.registry_codepage()
+        env = self.code_page_env(codepage)
         commands = list(RESET_COMMANDS)
         for entry in entries:
             if len(entry) != 4:
                 raise CaseError("a registry entry is [key, name, type, data]")
-            commands.append(encode_set(*entry, self.encoding))
+            commands.append(encode_set(*entry, ENCODINGS[codepage]))
         try:
-            self.qbreg(commands)
+            self.qbreg(commands, env)
         except CaseError:
             # Keys left by an interrupted run in the other code page may
             # have names this one cannot spell: remove them in theirs.
-            other = 932 if self.codepage == 1252 else 1252
+            other = 932 if codepage == 1252 else 1252
             self.qbreg(RESET_COMMANDS, self.code_page_env(other))
-            self.qbreg(commands)
+            self.qbreg(commands, env)
+
+    def registry_codepage(self):
+        codepage = self.case_data.get("registry_codepage", self.codepage)
+        if codepage not in ENCODINGS:
+            raise CaseError("registry_codepage must be 932 or 1252")
+        return codepage
 
     def key_folder(self, key):
         """The folder of a key in the native registry tree (plain names
@@ -542,9 +554,13 @@ class Case:
                 raise CaseError("a registry_absent entry is a key or [key, name]")
         if not commands:
             return []  # the next case's set-up resets the registry
-        # The case's keys go in the case's own code page, which can spell
-        # their names; the next case then starts from a clean registry.
-        answers = self.qbreg(commands + RESET_COMMANDS)
+        # The case's keys go in the code page they were set in, which can
+        # spell their names; the next case then starts from a clean registry.
+        if self.registry_codepage() == self.codepage:
+            answers = self.qbreg(commands + RESET_COMMANDS)
+        else:
+            answers = self.qbreg(commands)
+            self.qbreg(RESET_COMMANDS, self.code_page_env(self.registry_codepage()))
         self.backend.registry_clean = self.backend.name == "wine"
         if len(answers) != len(commands):
             raise CaseError("qbreg answered %d of %d questions" % (len(answers), len(commands)))

@@ -270,6 +270,41 @@ TEST_F(PosixRegistry, DoubleByteNamesCountAsCharacters)
     EXPECT_EQ(plat_reg_set_value(key_, "bad\x83", PLAT_REG_SZ, "x", 2), PLAT_BAD_NAME);
 }
 
+// Registry text crosses the code page as Windows converts it, never
+// failing for text of the code page: bytes Windows maps by a table of its
+// own, a pair that is no character (the default character U+30FB), and on
+// the way back a character the code page lacks ('?', or the best fit:
+// U+00A5 is a backslash).
+TEST_F(PosixRegistry, CodePage932TextConvertsAsWindowsDoes)
+{
+    if (mb_code_page() != 932)
+        GTEST_SKIP() << "code page 932 only";
+    set("v\x80", PLAT_REG_SZ, std::string("\xA0\xFD\0", 3));
+    set("w", PLAT_REG_SZ, std::string("\x81\x20x\0", 4));
+    EXPECT_EQ(file(key_dir_ + "/values.reg"),
+              "\"v\xC2\x80\"=\"\xEF\xA3\xB0\xEF\xA3\xB1\"\n"
+              "\"w\"=\"\xE3\x83\xBBx\"\n");
+    char data[8];
+    uint32_t size = sizeof data;
+    ASSERT_EQ(plat_reg_query_value(key_, "v\x80", nullptr, data, &size), PLAT_OK);
+    EXPECT_EQ(std::string(data, size), std::string("\xA0\xFD\0", 3));
+    size = sizeof data;
+    ASSERT_EQ(plat_reg_query_value(key_, "w", nullptr, data, &size), PLAT_OK);
+    EXPECT_EQ(std::string(data, size), std::string("\x81\x45x\0", 4));
+
+    // Names the code page lacks: a Korean value name, a key named ¥.
+    make_file(key_dir_ + "/values.reg", "\"\xED\x95\x9C\xEA\xB8\x80\"=\"\xED\x95\x9C (a.fmt)\"\n");
+    make_dir(key_dir_ + "/\xC2\xA5");
+    char name[16];
+    uint32_t name_len = sizeof name;
+    size = sizeof data + 4;
+    char text[16];
+    ASSERT_EQ(plat_reg_enum_value(key_, 0, name, &name_len, nullptr, text, &size), PLAT_OK);
+    EXPECT_STREQ(name, "??");
+    EXPECT_EQ(std::string(text, size), std::string("? (a.fmt)\0", 10));
+    EXPECT_EQ(subkeys(key_), std::vector<std::string>{"\\"});
+}
+
 TEST_F(PosixRegistry, ValuesFileIsUtf8RegeditText)
 {
     if (mb_code_page() != 1252)

@@ -247,6 +247,20 @@ static void check_entries(const char* dir)
     int64_t seconds = 7;
     CHECK(plat_file_time(missing, &seconds) == PLAT_NOT_FOUND && seconds == 0);
     DeleteFileA(file);
+
+    // A name ending in 表 (0x95 0x5C): its last byte is no separator.
+    if (GetACP() == 932) {
+        char table[MAX_PATH];
+        snprintf(table, sizeof table, "%s\\x.\x95\x5C", dir);
+        write_file(table, "x", 1);
+        struct __utimbuf64 stamp = {1000000000, 1000000000};
+        _utime64(table, &stamp);
+        seconds = 0;
+        CHECK(plat_file_time(table, &seconds) == PLAT_OK && seconds == 1000000000);
+        DeleteFileA(table);
+    } else {
+        skip("file time of a name ending in a second byte 0x5C", GetACP());
+    }
 }
 
 static void check_search_and_dirs(const char* dir)

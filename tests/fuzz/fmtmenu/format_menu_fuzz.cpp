@@ -13,7 +13,7 @@
 // entry is its cut data up to the first NUL when that lies after the '=';
 // each menu entry text is the class digit, the value part lower-cased as
 // mb_lower makes it, ':' and the name part as found; Num stops before the
-// first entry without '='.
+// first entry without '=' and counts only the values written.
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -144,27 +144,36 @@ static void check_registry_menu(int source, const std::string& block,
     std::unique_ptr<char[]> list = exact_block(block);
     FUZZ_CHECK(write_format_menu(list.get(), block.size(), source) == MENU_WRITTEN);
     FUZZ_CHECK(plat_reg_open(PLAT_HKCU, key_path.c_str(), &key) == PLAT_OK);
+    // A text the code page cannot carry into the store (a lead byte cut off
+    // at its end) is passed over, and the next one takes its number: the
+    // values "0" up to Num - 1 are the texts that could be stored, in order.
+    // The store keeps Unicode, as the Windows registry does: a character
+    // with two codes in the code page (932's NEC and IBM rows) comes back
+    // in its one preferred code.
+    std::vector<std::string> stored_texts;
+    for (const std::string& text : texts) {
+        std::string utf8, stored;
+        if (store_to_utf8(text, &utf8) != PLAT_OK)
+            continue;
+        FUZZ_CHECK(store_from_utf8(utf8, &stored) == PLAT_OK);
+        stored_texts.push_back(stored);
+    }
     uint32_t num = 0, type = 0, size = sizeof num;
     FUZZ_CHECK(plat_reg_query_value(key, "Num", &type, &num, &size) == PLAT_OK);
-    FUZZ_CHECK(type == PLAT_REG_DWORD && num == texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
+    FUZZ_CHECK(type == PLAT_REG_DWORD && num == stored_texts.size());
+    for (size_t i = 0; i <= stored_texts.size(); ++i) {
         char name[12];
         mb_decimal((int)i, name);
-        std::unique_ptr<char[]> data(new char[3 * texts[i].size() + 1]);
-        size = 3 * (uint32_t)texts[i].size() + 1;
+        size_t room = i < stored_texts.size() ? stored_texts[i].size() + 1 : 1;
+        std::unique_ptr<char[]> data(new char[room]);
+        size = (uint32_t)room;
         int status = plat_reg_query_value(key, name, &type, data.get(), &size);
-        // A text the code page cannot carry into the store is passed over.
-        // The store keeps Unicode, as the Windows registry does: a character
-        // with two codes in the code page (932's NEC and IBM rows) comes back
-        // in its one preferred code.
-        std::string utf8, stored;
-        if (store_to_utf8(texts[i], &utf8) != PLAT_OK) {
+        if (i == stored_texts.size()) {
             FUZZ_CHECK(status == PLAT_NOT_FOUND);
             continue;
         }
-        FUZZ_CHECK(store_from_utf8(utf8, &stored) == PLAT_OK);
         FUZZ_CHECK(status == PLAT_OK && type == PLAT_REG_SZ);
-        FUZZ_CHECK(size == stored.size() + 1 && memcmp(data.get(), stored.c_str(), size) == 0);
+        FUZZ_CHECK(size == room && memcmp(data.get(), stored_texts[i].c_str(), size) == 0);
     }
     plat_reg_close(key);
 }

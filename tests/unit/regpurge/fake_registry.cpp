@@ -15,6 +15,7 @@ std::set<std::string> keys;   // full paths with root, in enumeration order
 std::set<std::string> open_failures, query_failures, delete_failures;
 std::set<std::pair<std::string, unsigned>> enum_failures;
 std::map<std::string, unsigned> overcounts;
+std::map<std::string, std::vector<std::string>> enumerated_names;
 std::vector<std::string> calls;
 int open_count = 0;
 int open_peak = 0;
@@ -35,6 +36,9 @@ std::vector<std::string> children(const std::string& key)
         if (other.compare(0, prefix.size(), prefix) == 0 &&
             other.find('\\', prefix.size()) == std::string::npos)
             names.push_back(other.substr(prefix.size()));
+    auto odd = enumerated_names.find(key);
+    if (odd != enumerated_names.end())
+        names.insert(names.end(), odd->second.begin(), odd->second.end());
     return names;
 }
 
@@ -50,6 +54,7 @@ void reset()
     delete_failures.clear();
     enum_failures.clear();
     overcounts.clear();
+    enumerated_names.clear();
     calls.clear();
     open_count = open_peak = 0;
 }
@@ -68,6 +73,10 @@ void fail_query(const std::string& key) { query_failures.insert(key); }
 void fail_delete(const std::string& key) { delete_failures.insert(key); }
 void fail_enum(const std::string& key, unsigned index) { enum_failures.insert({key, index}); }
 void overcount(const std::string& key, unsigned extra) { overcounts[key] = extra; }
+void add_enumerated_name(const std::string& key, const std::string& name)
+{
+    enumerated_names[key].push_back(name);
+}
 const std::vector<std::string>& log() { return calls; }
 int most_open() { return open_peak; }
 int open_now() { return open_count; }

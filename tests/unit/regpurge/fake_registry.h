@@ -28,6 +28,10 @@ void fail_enum(const std::string& key, unsigned index);
 // The key reports this many more sub-keys than it has, as if some vanished
 // between the count and the enumeration.
 void overcount(const std::string& key, unsigned extra);
+// The key has a sub-key that enumerates as name, which may be no name a
+// path can hold (one with a backslash, as code page 932 gives U+00A5); it
+// keeps the key from being deleted and is never opened.
+void add_enumerated_name(const std::string& key, const std::string& name);
 
 // The calls made, one line each: "open HKCU\...", "close HKCU\...",
 // "delete HKCU\...", "box <text>".

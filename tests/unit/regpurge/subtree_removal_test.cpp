@@ -188,3 +188,23 @@ TEST_F(SubtreeRemoval, UnreadableSubKeyNamesAreSkipped)
     EXPECT_FALSE(fake_registry::exists(Q + "\\A"));
     EXPECT_TRUE(boxes().empty());
 }
+
+// A sub-key name that no path can hold: empty, or with a backslash between
+// its characters. A\ would open A again, A\x\y a key below another one.
+// It is reported once as a key that cannot be opened and never descended;
+// its siblings still go, and A, which keeps it, reports its failed
+// deletion.
+TEST_F(SubtreeRemoval, NamesNoPathHoldsAreReportedAndNotDescended)
+{
+    const char* names[] = {"", "\\", "x\\y"};
+    for (const char* name : names) {
+        SetUp();
+        fake_registry::add_enumerated_name(Q + "\\A", name);
+        purge("\\A");
+        EXPECT_EQ(boxes(), (std::vector<std::string>{OPEN_FAILED, DELETE_FAILED + shown(Q + "\\A")}))
+            << name;
+        for (const std::string& line : fake_registry::log())
+            EXPECT_NE(line, "open " + Q + "\\A\\" + name) << name;
+        EXPECT_FALSE(fake_registry::exists(Q + "\\A\\B")) << name;
+    }
+}
