@@ -103,17 +103,22 @@ static std::string temporary_name(const char* name)
     return std::string(".") + name + suffix;
 }
 
+DIR* store_open_listing(int dir_fd)
+{
+    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
+    if (listing == NULL && list_fd >= 0)
+        close(list_fd);
+    return listing;
+}
+
 // Removes the temporary files of name in dir_fd whose writers have ended.
 static void sweep_temporaries(int dir_fd, const char* name)
 {
     std::string prefix = std::string(".") + name + ".qbtmp.";
-    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
-    if (listing == NULL) {
-        if (list_fd >= 0)
-            close(list_fd);
+    DIR* listing = store_open_listing(dir_fd);
+    if (listing == NULL)
         return;
-    }
     while (struct dirent* entry = readdir(listing)) {
         if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
             continue;

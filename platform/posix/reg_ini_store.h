@@ -7,6 +7,8 @@
 #define QUILLBAY_REG_INI_STORE_H
 #ifndef _WIN32
 
+#include <dirent.h>
+
 #include <string>
 
 // The most a whole-file read takes: a values or INI file beyond it is
@@ -35,6 +37,11 @@ int store_read_fd(int fd, std::string* data);
 // temporary file is made and renamed inside that folder, so no link on the
 // way to it is followed. An entry that is no regular file is refused.
 int store_replace_at(int dir_fd, const char* name, const std::string& data);
+
+// A listing of the folder open as dir_fd, through a descriptor of its own
+// so that dir_fd stays open and unmoved; NULL when it cannot be read.
+// Closed by closedir.
+DIR* store_open_listing(int dir_fd);
 
 // Syncs the open folder or file fd when the process ends, so that what it
 // reports as done outlives a crash of the machine.

@@ -61,13 +61,9 @@ bool reg_remove_tree(int dir_fd, const char* entry)
 
 void reg_trash_empty(int trash_fd)
 {
-    int list_fd = openat(trash_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
-    if (listing == NULL) {
-        if (list_fd >= 0)
-            close(list_fd);
+    DIR* listing = store_open_listing(trash_fd);
+    if (listing == NULL)
         return;
-    }
     std::vector<std::string> names;
     while (struct dirent* item = readdir(listing))
         if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0)

@@ -354,13 +354,9 @@ void list_for_delete(int dir_fd, key_contents* contents)
     contents->subkeys = false;
     contents->other_folders.clear();
     contents->files.clear();
-    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
-    if (listing == NULL) {
-        if (list_fd >= 0)
-            close(list_fd);
+    DIR* listing = store_open_listing(dir_fd);
+    if (listing == NULL)
         return;
-    }
     while (struct dirent* entry = readdir(listing)) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             continue;
