@@ -44,11 +44,13 @@ python3 "$here/table.py" scale "fmtmenu WinTeX, 188 / 750 / 3000 entries" 1 \
 cat > "$work/make_subkeys.py" <<'PY'
 import os, sys
 top, n = sys.argv[1], int(sys.argv[2])
+with_values = sys.argv[3:] != ["empty"]
 os.makedirs(top, exist_ok=True)
 for i in range(n):
     os.mkdir(f"{top}/k{i}")
-    with open(f"{top}/k{i}/values.reg", "w") as f:
-        f.write('"v"="x"\n')
+    if with_values:
+        with open(f"{top}/k{i}/values.reg", "w") as f:
+            f.write('"v"="x"\n')
 PY
 for n in 625 2500 10000; do
   measure "$work/regpurge_$n.json" "python3 $work/make_subkeys.py $product/Purge $n" \
@@ -63,6 +65,12 @@ measure "$work/purge_vs_rm.json" "python3 $work/make_subkeys.py $product/Purge 1
   "$build/bin/regpurge '-c:\\Purge'" "rm -rf $product/Purge"
 python3 "$here/table.py" ratio "$work/purge_vs_rm.json" 0 1 \
   "regpurge of 10000 sub-keys / rm -rf of the same tree" 1.5
+# The same with empty sub-keys: each goes with a single rmdir, as rm -rf
+# removes it.
+measure "$work/purge_empty_vs_rm.json" "python3 $work/make_subkeys.py $product/Purge 10000 empty" \
+  "$build/bin/regpurge '-c:\\Purge'" "rm -rf $product/Purge"
+python3 "$here/table.py" ratio "$work/purge_empty_vs_rm.json" 0 1 \
+  "regpurge of 10000 empty sub-keys / rm -rf of the same tree" 1.5
 
 # An open of a key with n values and a read of one of them (qbreg get).
 for n in 1250 5000 20000; do
