@@ -107,8 +107,11 @@ DIR* store_open_listing(int dir_fd)
 {
     int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* listing = list_fd < 0 ? NULL : fdopendir(list_fd);
-    if (listing == NULL && list_fd >= 0)
+    if (listing == NULL && list_fd >= 0) {
+        int error = errno;
         close(list_fd);
+        errno = error;
+    }
     return listing;
 }
 

@@ -39,7 +39,8 @@ int store_read_fd(int fd, std::string* data);
 int store_replace_at(int dir_fd, const char* name, const std::string& data);
 
 // A listing of the folder open as dir_fd, through a descriptor of its own
-// so that dir_fd stays open and unmoved; NULL when it cannot be read.
+// so that dir_fd stays open and unmoved; NULL with errno set when it
+// cannot be read.
 // Closed by closedir.
 DIR* store_open_listing(int dir_fd);
 

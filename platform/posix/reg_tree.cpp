@@ -93,19 +93,13 @@ int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys)
 {
     subkeys->clear();
     // A listing of its own, so that the caller's folder keeps its offset.
-    int list_fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (list_fd < 0)
+    DIR* listing = store_open_listing(dir_fd);
+    if (listing == NULL)
         return posix_status_from_errno(errno);
-    DIR* listing = fdopendir(list_fd);
-    if (listing == NULL) {
-        int status = posix_status_from_errno(errno);
-        close(list_fd);
-        return status;
-    }
     std::vector<keyed_subkey> found;
     while (struct dirent* entry = readdir(listing)) {
         keyed_subkey keyed;
-        if (!reg_unescape_name(entry->d_name, &keyed.subkey.name) || !is_key_dir(list_fd, entry))
+        if (!reg_unescape_name(entry->d_name, &keyed.subkey.name) || !is_key_dir(dirfd(listing), entry))
             continue;
         keyed.subkey.entry = entry->d_name;
         keyed.key = store_fold_key(keyed.subkey.name);

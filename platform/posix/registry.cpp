@@ -363,7 +363,7 @@ void list_for_delete(int dir_fd, key_contents* contents)
         struct stat info;
         bool folder = entry->d_type == DT_DIR ||
                       (entry->d_type == DT_UNKNOWN &&
-                       fstatat(list_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode));
+                       fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode));
         std::string name;
         if (!folder)
             contents->files.push_back(entry->d_name);
