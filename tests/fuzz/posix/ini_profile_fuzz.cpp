@@ -60,7 +60,8 @@ static bool same_line(const ini_line& a, const ini_line& b)
 
 static bool same_profile(const ini_profile& a, const ini_profile& b)
 {
-    if (a.utf8_mark != b.utf8_mark || a.sections.size() != b.sections.size())
+    if (a.utf8_mark != b.utf8_mark || a.utf16_mark != b.utf16_mark ||
+        a.sections.size() != b.sections.size())
         return false;
     for (size_t i = 0; i < a.sections.size(); ++i) {
         const ini_section& x = a.sections[i];
@@ -188,7 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool changed = ini_apply_write(&written, section.c_str(), key.c_str(), value.c_str());
     ini_profile after;
     ini_parse(ini_serialize(written), &after);
-    if (stable) {
+    // The model below writes the code page text as it is, which is how a
+    // file with no byte-order mark holds it. A marked file holds Unicode,
+    // which code page text need not survive, and a write can make a mark
+    // (a key whose name begins with one, at the start of an empty file):
+    // the scenarios of marked files check those, here they are only read
+    // and written.
+    const bool plain = !before.utf8_mark && !before.utf16_mark &&
+                       !after.utf8_mark && !after.utf16_mark;
+    if (stable && plain) {
         ini_profile expected = expected_after_write(before, section, key, value);
         FUZZ_CHECK(same_profile(after, expected));
         FUZZ_CHECK(changed == !same_profile(before, expected));
@@ -206,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> list_after = read_list(file, section, &raw_after);
     std::vector<std::string> other_after = read_list(file, other_section, &raw_other_after);
     check_small_read(file, section, data[0] % 64, raw_after);
-    if (!stable)
+    if (!stable || !plain)
         return 0;
 
     std::vector<std::string> expected_list = list_before;
