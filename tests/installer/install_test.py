@@ -363,7 +363,10 @@ def held_program_fails_the_update(context):
                                   env=environment(prefix), stdin=subprocess.PIPE,
                                   stdout=output, stderr=subprocess.STDOUT)
         try:
-            wait_for(lambda: any("cmd.exe" in c.lower() for c in wine_prefix.processes_of(str(prefix)).values()),
+            # The engine by its document: the session's own start leaves
+            # a cmd.exe of its own.
+            wait_for(lambda: any("cmd.exe" in c.lower() and "doc.tex" in c.lower()
+                                 for c in wine_prefix.processes_of(str(prefix)).values()),
                      "ravick.exe runs its engine", STEP_TIMEOUT)
             code = install(context, running="ravick.exe")
         finally:
