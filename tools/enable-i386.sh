@@ -2,8 +2,8 @@
 # Lets this machine run i386 (32-bit x86) Linux programs, which Wine's 32-bit
 # loader is: when the kernel cannot execute them itself, registers Debian's
 # qemu-i386-static with binfmt_misc for the i386 ELF header. Does nothing when
-# i386 code already runs, and says what it did either way. Needs root for the
-# registration; exits non-zero when i386 code still cannot run.
+# i386 code already runs without it, and says what it did either way. Needs
+# root for the registration; exits non-zero when i386 code still cannot run.
 #
 #   tools/enable-i386.sh [PROGRAM]   PROGRAM: an i386 program to try
 #                                    (default /usr/lib/wine/wine)
@@ -17,6 +17,19 @@ runs() { "$probe" --version >/dev/null 2>&1; }
 if [ ! -x "$probe" ]; then
     echo "enable-i386: $probe is missing (Debian package wine32:i386)" >&2
     exit 1
+fi
+# The registration below holds the emulator file it was made with (flag F),
+# so an emulator upgraded since (a minute per 32-bit program start in qemu
+# 7.2, a fraction of a second from 9.1 on) takes effect only when registered
+# again: our own registration is made anew whenever we may.
+entry=$binfmt/qemu-i386
+if [ -e "$entry" ] && [ -x "$emulator" ] &&
+    [ "$(readlink -f "$(sed -n 's/^interpreter //p' "$entry")")" = "$(readlink -f "$emulator")" ] &&
+    { [ "$(id -u)" = 0 ] || sudo -n true 2>/dev/null; }; then
+    sudo=""
+    [ "$(id -u)" = 0 ] || sudo=sudo
+    echo -1 | $sudo tee "$entry" >/dev/null ||
+        { echo "enable-i386: cannot remove the registration $entry to renew it" >&2; exit 1; }
 fi
 if runs; then
     echo "enable-i386: i386 code runs here already; nothing registered"
@@ -46,7 +59,7 @@ mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\x
 printf ':qemu-i386:M::%s:%s:%s:F\n' "$magic" "$mask" "$emulator" |
     $sudo tee "$binfmt/register" >/dev/null ||
     { echo "enable-i386: registering $emulator with binfmt_misc failed" >&2; exit 1; }
-echo "enable-i386: registered $emulator with binfmt_misc for i386 ELF programs"
+echo "enable-i386: registered $emulator ($("$emulator" --version | head -n 1)) with binfmt_misc for i386 ELF programs"
 if ! runs; then
     echo "enable-i386: i386 code still does not run after the registration" >&2
     exit 1

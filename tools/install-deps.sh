@@ -27,6 +27,14 @@ test_packages="$demo_packages texlive-lang-japanese latexmk clang libclang-rt-14
     g++-mingw-w64-i686-posix zip wine wine64 wine32:i386 qemu-user-static nsis
     hyperfine locales"
 locales_needed=""
+# Wine's 32-bit loader runs under qemu-user when the kernel cannot run i386
+# code. Bookworm's qemu 7.2 spends 55 to 60 s of CPU on every 32-bit
+# program start (its bookkeeping of the address space Wine reserves); from
+# 9.1 on a start takes a fraction of a second. Bookworm has the newer one in
+# Debian's bookworm-backports, which the test set-up then adds.
+emulator=qemu-user-static
+emulator_least=1:9.1
+emulator_suite=""
 
 case $what in
 demo) packages=$demo_packages ;;
@@ -56,16 +64,22 @@ has_locale() {
     locale -a 2>/dev/null | tr 'A-Z' 'a-z' | grep -qx "$want"
 }
 
+if [ "$what" = test ] && [ "$(. /etc/os-release 2>/dev/null; echo "${VERSION_CODENAME:-}")" = bookworm ]; then
+    version=$(dpkg-query -W -f='${Version}' "$emulator" 2>/dev/null)
+    dpkg --compare-versions "${version:-0}" lt "$emulator_least" && emulator_suite=bookworm-backports
+fi
 have=$(installed_list)
 missing=""
 for package in $packages; do
+    # The emulator from the other suite is installed on its own, below.
+    [ -n "$emulator_suite" ] && [ "$package" = "$emulator" ] && continue
     echo "$have" | grep -qxF "$package" || missing="$missing $package"
 done
 missing_locales=""
 for locale in $locales_needed; do
     has_locale "$locale" || missing_locales="$missing_locales $locale"
 done
-if [ -z "$missing" ] && [ -z "$missing_locales" ]; then
+if [ -z "$missing" ] && [ -z "$missing_locales" ] && [ -z "$emulator_suite" ]; then
     say "every package for '$what' is installed"
     exit 0
 fi
@@ -78,6 +92,15 @@ if [ "$(id -u)" != 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
+if [ -n "$emulator_suite" ]; then
+    if ! grep -rqs "$emulator_suite" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        say "adding Debian's $emulator_suite to apt's sources (for a $emulator that starts 32-bit programs in a fraction of a second)"
+        printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: $emulator_suite" \
+            "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+            $sudo tee /etc/apt/sources.list.d/$emulator_suite.sources >/dev/null ||
+            die "cannot add /etc/apt/sources.list.d/$emulator_suite.sources"
+    fi
+fi
 if [ -n "$missing" ]; then
     case $missing in
     *:i386*)
@@ -91,6 +114,13 @@ if [ -n "$missing" ]; then
     # shellcheck disable=SC2086
     $sudo apt-get install -y -q --no-install-recommends $missing ||
         die "apt-get install failed for:$missing"
+fi
+
+if [ -n "$emulator_suite" ]; then
+    say "installing $emulator from $emulator_suite"
+    [ -n "$missing" ] || $sudo apt-get update -q || die "apt-get update failed"
+    $sudo apt-get install -y -q --no-install-recommends -t "$emulator_suite" "$emulator" ||
+        die "apt-get install -t $emulator_suite $emulator failed"
 fi
 
 for locale in $missing_locales; do
