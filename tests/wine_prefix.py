@@ -4,8 +4,9 @@
 One kind of prefix serves every Windows test: a 64-bit one (WINEARCH=win64),
 in which Wine's own processes and the x86_64 build run natively and the
 shipped 32-bit build runs through Wine's WoW64, as on 64-bit Windows. Under
-an emulated i386 only the 32-bit programs cost the emulator's time, most of
-a minute each.
+an emulated i386 only the 32-bit programs cost the emulator's time (a
+fraction of a second each with qemu 9.1 or later, most of a minute with
+bookworm's 7.2).
 
     wine_prefix.py [--need-32] PREFIX
 

@@ -30,9 +30,10 @@ MacroDir unset, and given a format menu key. Then, in the Japanese locale
 --case runs only the rows of CASES whose names hold TEXT, without steps
 1 to 5.
 
-Under an emulated i386 each program start costs about a minute, and the
-session's own processes (services, explorer, ...) as many at its start, so
-the session is kept from the first step to the last. Its wineserver writes
+Under an emulated i386 each program start can cost up to a minute (qemu
+7.2; 9.1 and later take a fraction of a second), and the session's own
+processes (services, explorer, ...) as many at its start, so the session is
+kept from the first step to the last. Its wineserver writes
 the registry to the prefix's user.reg at most 30 seconds after a change,
 and the checks read it there.
 
@@ -55,8 +56,8 @@ import wine_prefix  # noqa: E402  (tests/wine_prefix.py)
 
 WINE = "/usr/lib/wine/wine"
 SKIP = 77
-# A step under an emulated i386: a minute or two for a program, far more
-# on a busy machine.
+# A step under an emulated i386: up to a minute or two for a program (qemu
+# 7.2), far more on a busy machine.
 STEP_TIMEOUT = 1500
 # The wineserver writes a changed registry every 30 seconds.
 REGISTRY_WAIT = 90
