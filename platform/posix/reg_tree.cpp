@@ -120,6 +120,9 @@ int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys)
 namespace {
 int hive_fds[2] = {-1, -1};
 std::string hive_roots[2];
+// Counts the openings of hive folders: what was found below a hive folder
+// opened before the last count is not looked at again.
+unsigned hive_openings;
 }  // namespace
 
 int reg_hive_fd(plat_root root, int* fd)
@@ -151,6 +154,7 @@ int reg_hive_fd(plat_root root, int* fd)
         return status;
     }
     hive_fds[index] = openat(root_fd, hive, DIR_FLAGS);
+    ++hive_openings;
     status = hive_fds[index] < 0 ? posix_status_from_errno(errno) : PLAT_OK;
     close(root_fd);
     hive_roots[index] = dir;
@@ -248,6 +252,77 @@ static int create_entry(int parent_fd, const std::string& entry_in_parent, int d
     return status;
 }
 
+// The folder of the parent of the key walked to last, held open with the
+// names that lead to it from the hive: a program that goes through the
+// sub-keys of one key, as a purge does, opens each from there and not from
+// the hive. A sub-key found in that folder shows that the folder still
+// stands where those names lead, since a key is deleted only while it has
+// no sub-key, and a sub-key is made only in a folder found standing under
+// its lock. A name not found there is walked to from the hive, which also
+// finds a folder made anew under the same names. Held open afresh, never a
+// caller's file: the lock a caller takes on its own is never shared.
+namespace {
+struct walked_parent {
+    int fd = -1;
+    plat_root root = PLAT_HKCU;
+    unsigned hive_opening = 0;
+    std::vector<std::string> names;   // UTF-8, from the hive down
+};
+walked_parent last_parent;
+}  // namespace
+
+static void remember_parent(plat_root root, std::vector<std::string>& names, int parent_fd)
+{
+    if (last_parent.fd >= 0)
+        close(last_parent.fd);
+    last_parent.fd = openat(parent_fd, ".", DIR_FLAGS);
+    last_parent.root = root;
+    last_parent.hive_opening = hive_openings;
+    last_parent.names.swap(names);
+}
+
+// root\path opened below the remembered parent, with that parent opened
+// afresh for a caller who asks for it. False when the path leads elsewhere
+// or the key is not there under the name as spelt: the caller walks from
+// the hive.
+static bool open_below_last_parent(plat_root root, const char* path, int* dir_fd, int* parent_fd,
+                                   std::string* entry)
+{
+    int hive;
+    if (last_parent.fd < 0 || last_parent.root != root || reg_hive_fd(root, &hive) != PLAT_OK ||
+        last_parent.hive_opening != hive_openings)
+        return false;
+    // The path's names, each as the walk would take it.
+    const std::vector<std::string>& names = last_parent.names;
+    std::vector<std::string> wanted;
+    while (*path && wanted.size() <= names.size()) {
+        std::string name = next_name(&path);
+        if (name.empty())
+            continue;
+        wanted.push_back(std::string());
+        if (store_to_utf8(name, &wanted.back()) != PLAT_OK)
+            return false;
+    }
+    while (*path == '\\')
+        ++path;
+    if (*path || wanted.size() != names.size() + 1 || !std::equal(names.begin(), names.end(), wanted.begin()))
+        return false;
+    std::string found = reg_escape_name(wanted.back());
+    int next = openat(last_parent.fd, found.c_str(), DIR_FLAGS);
+    if (next < 0)
+        return false;
+    if (parent_fd != NULL) {
+        *parent_fd = openat(last_parent.fd, ".", DIR_FLAGS);
+        if (*parent_fd < 0) {
+            close(next);
+            return false;
+        }
+        *entry = found;
+    }
+    *dir_fd = next;
+    return true;
+}
+
 // One walk from the hive down; *restart when a folder on the way was
 // deleted while a key was being made in it.
 static int walk_key_path(plat_root root, const char* path, bool create, int* dir_fd,
@@ -257,6 +332,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
     int current = -1, parent = -1;
     int status = reg_open_hive(root, &current);
     std::string name_in_parent;
+    std::vector<std::string> walked;
     bool made = false;
     while (status == PLAT_OK && *path) {
         std::string name = next_name(&path);
@@ -295,6 +371,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         parent = current;
         current = next;
         name_in_parent = found;
+        walked.push_back(utf8);
     }
     if (status != PLAT_OK) {
         if (current >= 0)
@@ -305,6 +382,10 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
     }
     if (made)
         reg_trash_sweep_root(root);
+    if (parent >= 0) {
+        walked.pop_back();
+        remember_parent(root, walked, parent);
+    }
     *dir_fd = current;
     if (parent_fd != NULL) {
         *parent_fd = parent;
@@ -325,6 +406,8 @@ int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
         path = "";
     if (path[0] == '\\')
         return PLAT_BAD_NAME;
+    if (open_below_last_parent(root, path, dir_fd, parent_fd, entry))
+        return PLAT_OK;
     // A delete that keeps racing the walk gives up after a few rounds, as
     // a create of a key being deleted may fail on Windows too.
     int status = PLAT_FAILED;

@@ -36,7 +36,10 @@ int reg_open_hive(plat_root root, int* fd);
 // name in any case. When parent_fd is not NULL it receives the open parent
 // folder (-1 for a hive) and *entry the key's directory name in it.
 // PLAT_NOT_FOUND for a missing key or registry root, PLAT_BAD_NAME for a
-// name the code page or the file system cannot carry.
+// name the code page or the file system cannot carry. A key below the
+// parent of the key walked to last is opened from that parent's folder,
+// which the process holds open, and walked to from the hive when it is not
+// found there.
 int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
                      int* parent_fd, std::string* entry);
 

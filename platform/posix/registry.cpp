@@ -429,12 +429,45 @@ int delete_through_trash(plat_root root, int parent_fd, const std::string& entry
     return status;
 }
 
+// Removes the key at entry in parent_fd, whose folder *dir_fd is; the
+// caller holds both locks, and *dir_fd is closed or open again after. An
+// empty folder, the common case, goes with one rmdir, which also tells
+// whether it holds anything; it is closed first, since a folder removed
+// while open is freed only at its last close, at a cost of its own. A
+// creator that takes the key's lock meanwhile makes its sub-key before the
+// rmdir, which then fails, or finds the key gone and makes it anew.
+int remove_key_folder(plat_root root, int parent_fd, const std::string& entry, int* dir_fd)
+{
+    close(*dir_fd);
+    *dir_fd = -1;
+    if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) == 0) {
+        store_sync_at_exit(parent_fd);
+        return PLAT_OK;
+    }
+    if (errno != ENOTEMPTY && errno != EEXIST)
+        return errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
+    // The parent's lock is held: the folder at entry is still the key's.
+    *dir_fd = openat(parent_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (*dir_fd < 0)
+        return posix_status_from_errno(errno);
+    if (!store_lock(*dir_fd))
+        return PLAT_FAILED;
+    key_contents contents;
+    list_for_delete(*dir_fd, &contents);
+    // As Windows refuses while sub-keys remain.
+    if (!contents.listed || contents.subkeys || (contents.files.empty() && contents.other_folders.empty()))
+        return PLAT_ACCESS_DENIED;
+    return delete_through_trash(root, parent_fd, entry, *dir_fd, contents);
+}
+
 }  // namespace
 
 // A key is deleted under its parent's lock and its own, the locks under
 // which keys are created and values written: no key can be made inside it
 // or beside it under its name meanwhile. An empty key goes with one rmdir;
-// a key with values through the trash.
+// a key with values through the trash. The key is found as every open finds
+// it, so a purge that deletes the sub-keys of one key in turn opens each
+// from that key's folder and not from the hive.
 int plat_reg_delete_key(plat_root root, const char* path)
 {
     int dir_fd, parent_fd;
@@ -455,27 +488,13 @@ int plat_reg_delete_key(plat_root root, const char* path)
         status = PLAT_FAILED;
     if (status == PLAT_OK && !still_at(parent_fd, entry, dir_fd))
         status = PLAT_NOT_FOUND;   // deleted by another meanwhile
-    key_contents contents;
-    if (status == PLAT_OK) {
-        list_for_delete(dir_fd, &contents);
-        // As Windows refuses while sub-keys remain.
-        if (!contents.listed || contents.subkeys)
-            status = PLAT_ACCESS_DENIED;
-    }
     if (status == PLAT_OK) {
         store_fault_point("delete-before-remove");
-        if (!contents.files.empty() || !contents.other_folders.empty()) {
-            status = delete_through_trash(root, parent_fd, entry, dir_fd, contents);
-        } else if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) == 0) {
-            store_sync_at_exit(parent_fd);
-        } else {
-            status = errno == ENOTEMPTY || errno == EEXIST || errno == EACCES || errno == EPERM
-                         ? PLAT_ACCESS_DENIED
-                         : posix_status_from_errno(errno);
-        }
+        status = remove_key_folder(root, parent_fd, entry, &dir_fd);
     }
     // Closing lets both locks go; writers that waited find the key gone.
-    close(dir_fd);
+    if (dir_fd >= 0)
+        close(dir_fd);
     close(parent_fd);
     return status;
 }

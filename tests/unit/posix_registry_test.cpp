@@ -4,6 +4,7 @@
 #ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -416,6 +417,52 @@ TEST_F(PosixRegistry, DeleteFollowsWindowsRules)
     EXPECT_EQ(file(key_dir_ + "/values.reg"), "\"b\"=\"2\"\n");
     EXPECT_EQ(plat_reg_delete_value(key_, "b"), PLAT_OK);
     EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Test"), PLAT_OK);
+}
+
+// A program opens the sub-keys of the key it worked below last from that
+// key's folder, held open. Another program that deletes the key and makes
+// it anew meanwhile, through the trash or with one rmdir, leaves that
+// folder stale: what it held is gone, and what the new key holds is found.
+TEST_F(PosixRegistry, SubKeysAreFoundWhereTheyStandAfterAnotherProgramsChanges)
+{
+    const struct {
+        const char* how;
+        bool with_value;   // a key with values goes through the trash
+    } cases[] = {{"one rmdir", false}, {"through the trash", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        create("Software\\Test\\Box\\Old");
+        if (c.with_value) {
+            plat_key box;
+            ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test\\Box", &box), PLAT_OK);
+            ASSERT_EQ(plat_reg_set_value(box, "v", PLAT_REG_SZ, "1", 2), PLAT_OK);
+            plat_reg_close(box);
+        }
+        plat_key key;
+        ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test\\Box\\Old", &key), PLAT_OK);
+        plat_reg_close(key);
+
+        pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            plat_key made;
+            bool done = plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Box\\Old") == PLAT_OK &&
+                        plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Box") == PLAT_OK &&
+                        plat_reg_create(PLAT_HKCU, "Software\\Test\\Box\\New", &made) == PLAT_OK;
+            _exit(done ? 0 : 1);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        ASSERT_EQ(status, 0);
+
+        EXPECT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test\\Box\\Old", &key), PLAT_NOT_FOUND);
+        ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Test\\Box\\New", &key), PLAT_OK);
+        plat_reg_close(key);
+        EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Box\\New"), PLAT_OK);
+        EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Box\\New"), PLAT_NOT_FOUND);
+        EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Test\\Box"), PLAT_OK);
+        EXPECT_EQ(subkeys(key_), std::vector<std::string>{});
+    }
 }
 
 TEST_F(PosixRegistry, WritesReplaceTheValuesFileWhole)
