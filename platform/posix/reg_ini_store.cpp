@@ -115,6 +115,33 @@ DIR* store_open_listing(int dir_fd)
     return listing;
 }
 
+bool store_list_folder(int dir_fd, std::vector<store_entry>* entries)
+{
+    entries->clear();
+    if (lseek(dir_fd, 0, SEEK_SET) != 0)
+        return false;
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        ssize_t got = getdents64(dir_fd, buffer, sizeof buffer);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        for (ssize_t at = 0; at < got;) {
+            const struct dirent64* entry = (const struct dirent64*)(buffer + at);
+            at += entry->d_reclen;
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
+                continue;
+            struct stat info;
+            bool folder = entry->d_type == DT_DIR ||
+                          (entry->d_type == DT_UNKNOWN &&
+                           fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISDIR(info.st_mode));
+            entries->push_back(store_entry{entry->d_name, folder});
+        }
+    }
+}
+
 // Removes the temporary files of name in dir_fd whose writers have ended.
 static void sweep_temporaries(int dir_fd, const char* name)
 {

@@ -10,6 +10,7 @@
 #include <dirent.h>
 
 #include <string>
+#include <vector>
 
 // The most a whole-file read takes: a values or INI file beyond it is
 // refused (PLAT_TOO_LONG) before it is read, not loaded into memory.
@@ -43,6 +44,20 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data);
 // cannot be read.
 // Closed by closedir.
 DIR* store_open_listing(int dir_fd);
+
+// What store_list_folder finds in a folder: a name, and whether it is a
+// folder (a link never is).
+struct store_entry {
+    std::string name;
+    bool folder;
+};
+
+// The entries of the folder open as dir_fd, "." and ".." left out, read
+// from its start through dir_fd itself: a listing of its own (another open
+// file and a DIR) costs five system calls more, and a purge lists every key
+// it removes. Moves dir_fd's offset, which only listings use. False with
+// errno set when the folder cannot be read.
+bool store_list_folder(int dir_fd, std::vector<store_entry>* entries);
 
 // Syncs the open folder or file fd when the process ends, so that what it
 // reports as done outlives a crash of the machine.

@@ -68,17 +68,6 @@ bool reg_unescape_name(const char* entry, std::string* utf8)
     return true;
 }
 
-// A real directory, never a link to one.
-static bool is_key_dir(int dir_fd, const struct dirent64* entry)
-{
-    if (entry->d_type == DT_DIR)
-        return true;
-    if (entry->d_type != DT_UNKNOWN)
-        return false;
-    struct stat info;
-    return fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-}
-
 struct keyed_subkey {
     std::u32string key;
     reg_subkey subkey;
@@ -92,29 +81,17 @@ static bool subkey_before(const keyed_subkey& a, const keyed_subkey& b)
 int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys)
 {
     subkeys->clear();
-    // Read from the start through the key's own open file: a listing of its
-    // own (another open file and a DIR) costs five system calls more, and a
-    // purge lists every key it removes. Only listings use the offset.
-    if (lseek(dir_fd, 0, SEEK_SET) != 0)
+    std::vector<store_entry> entries;
+    if (!store_list_folder(dir_fd, &entries))
         return posix_status_from_errno(errno);
-    alignas(struct dirent64) char buffer[32768];
     std::vector<keyed_subkey> found;
-    for (;;) {
-        ssize_t got = getdents64(dir_fd, buffer, sizeof buffer);
-        if (got < 0)
-            return posix_status_from_errno(errno);
-        if (got == 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const struct dirent64* entry = (const struct dirent64*)(buffer + at);
-            at += entry->d_reclen;
-            keyed_subkey keyed;
-            if (!reg_unescape_name(entry->d_name, &keyed.subkey.name) || !is_key_dir(dir_fd, entry))
-                continue;
-            keyed.subkey.entry = entry->d_name;
-            keyed.key = store_fold_key(keyed.subkey.name);
-            found.push_back(keyed);
-        }
+    for (const store_entry& entry : entries) {
+        keyed_subkey keyed;
+        if (!entry.folder || !reg_unescape_name(entry.name.c_str(), &keyed.subkey.name))
+            continue;
+        keyed.subkey.entry = entry.name;
+        keyed.key = store_fold_key(keyed.subkey.name);
+        found.push_back(keyed);
     }
     std::sort(found.begin(), found.end(), subkey_before);
     subkeys->reserve(found.size());

@@ -354,25 +354,18 @@ void list_for_delete(int dir_fd, key_contents* contents)
     contents->subkeys = false;
     contents->other_folders.clear();
     contents->files.clear();
-    DIR* listing = store_open_listing(dir_fd);
-    if (listing == NULL)
+    std::vector<store_entry> entries;
+    if (!store_list_folder(dir_fd, &entries))
         return;
-    while (struct dirent* entry = readdir(listing)) {
-        if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
-            continue;
-        struct stat info;
-        bool folder = entry->d_type == DT_DIR ||
-                      (entry->d_type == DT_UNKNOWN &&
-                       fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode));
+    for (const store_entry& entry : entries) {
         std::string name;
-        if (!folder)
-            contents->files.push_back(entry->d_name);
-        else if (reg_unescape_name(entry->d_name, &name))
+        if (!entry.folder)
+            contents->files.push_back(entry.name);
+        else if (reg_unescape_name(entry.name.c_str(), &name))
             contents->subkeys = true;
         else
-            contents->other_folders.push_back(entry->d_name);
+            contents->other_folders.push_back(entry.name);
     }
-    closedir(listing);
     contents->listed = true;
 }
 
