@@ -448,9 +448,16 @@ int remove_key_folder(plat_root root, int parent_fd, const std::string& entry, i
     key_contents contents;
     list_for_delete(*dir_fd, &contents);
     // As Windows refuses while sub-keys remain.
-    if (!contents.listed || contents.subkeys || (contents.files.empty() && contents.other_folders.empty()))
+    if (!contents.listed || contents.subkeys)
         return PLAT_ACCESS_DENIED;
-    return delete_through_trash(root, parent_fd, entry, *dir_fd, contents);
+    if (!contents.files.empty() || !contents.other_folders.empty())
+        return delete_through_trash(root, parent_fd, entry, *dir_fd, contents);
+    // Emptied since the rmdir, by another program's delete of a sub-key
+    // that held the lock meanwhile: the rmdir goes now.
+    if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) != 0)
+        return PLAT_ACCESS_DENIED;
+    store_sync_at_exit(parent_fd);
+    return PLAT_OK;
 }
 
 }  // namespace
