@@ -21,10 +21,16 @@ fi
 # The registration below holds the emulator file it was made with (flag F),
 # so an emulator upgraded since (a minute per 32-bit program start in qemu
 # 7.2, a fraction of a second from 9.1 on) takes effect only when registered
-# again: our own registration is made anew whenever we may.
+# again. Which file a registration holds is written to a stamp in /run
+# (gone with the registration at a reboot); a registration of our emulator
+# with no stamp, or with another file's, is made anew. Only then: while it
+# is renewed, no i386 program can start.
 entry=$binfmt/qemu-i386
+stamp=/run/quillbay-i386.registered
+emulator_file() { stat -L -c '%d:%i:%Y' "$emulator" 2>/dev/null; }
 if [ -e "$entry" ] && [ -x "$emulator" ] &&
     [ "$(readlink -f "$(sed -n 's/^interpreter //p' "$entry")")" = "$(readlink -f "$emulator")" ] &&
+    [ "$(cat "$stamp" 2>/dev/null)" != "$(emulator_file)" ] &&
     { [ "$(id -u)" = 0 ] || sudo -n true 2>/dev/null; }; then
     sudo=""
     [ "$(id -u)" = 0 ] || sudo=sudo
@@ -59,6 +65,7 @@ mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\x
 printf ':qemu-i386:M::%s:%s:%s:F\n' "$magic" "$mask" "$emulator" |
     $sudo tee "$binfmt/register" >/dev/null ||
     { echo "enable-i386: registering $emulator with binfmt_misc failed" >&2; exit 1; }
+emulator_file | $sudo tee "$stamp" >/dev/null 2>&1 || true
 echo "enable-i386: registered $emulator ($("$emulator" --version | head -n 1)) with binfmt_misc for i386 ELF programs"
 if ! runs; then
     echo "enable-i386: i386 code still does not run after the registration" >&2
