@@ -144,7 +144,9 @@ JAPANESE = r"""\documentclass{ujarticle}
 """
 
 LATEXMK_PDF = ["-pdf"]
-LATEXMK_UPLATEX = ["-dvi", "-latex=uplatex %O %S", "-e", "$bibtex = q/upbibtex %O %S/"]
+# Only the DVI, as the loop makes: Debian's /etc/LatexMk turns a PDF on
+# ($pdf_mode = 4), which from a DVI would need dvipdf (Ghostscript).
+LATEXMK_UPLATEX = ["-dvi", "-pdf-", "-latex=uplatex %O %S", "-e", "$bibtex = q/upbibtex %O %S/"]
 
 # name, source, engine, format option, BibTeX program, files, latexmk
 # options, todo (the check it is known to fail, and why).
