@@ -55,8 +55,10 @@ struct store_entry {
 // The entries of the folder open as dir_fd, "." and ".." left out, read
 // from its start through dir_fd itself: a listing of its own (another open
 // file and a DIR) costs five system calls more, and a purge lists every key
-// it removes. Moves dir_fd's offset, which only listings use. False with
-// errno set when the folder cannot be read.
+// it removes. Moves dir_fd's offset, which only listings use; dir_fd must
+// be open for reading (store_open_listing reads a folder open as O_PATH).
+// False with errno set when the folder cannot be read; what was read before
+// stays in *entries.
 bool store_list_folder(int dir_fd, std::vector<store_entry>* entries);
 
 // Syncs the open folder or file fd when the process ends, so that what it

@@ -42,36 +42,24 @@ bool reg_remove_tree(int dir_fd, const char* entry)
     if (errno != ENOTEMPTY && errno != EEXIST)
         return unlinkat(dir_fd, entry, 0) == 0 || errno == ENOENT;   // a file, or a link
     int inner = openat(dir_fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DIR* listing = inner < 0 ? NULL : fdopendir(inner);
-    if (listing == NULL) {
-        if (inner >= 0)
-            close(inner);
+    if (inner < 0)
         return false;
-    }
-    std::vector<std::string> names;
-    while (struct dirent* item = readdir(listing))
-        if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0)
-            names.push_back(item->d_name);
-    bool removed = true;
-    for (const std::string& name : names)
-        removed = reg_remove_tree(dirfd(listing), name.c_str()) && removed;
-    closedir(listing);
+    std::vector<store_entry> entries;
+    bool removed = store_list_folder(inner, &entries);
+    for (const store_entry& item : entries)
+        removed = reg_remove_tree(inner, item.name.c_str()) && removed;
+    close(inner);
     return removed && (unlinkat(dir_fd, entry, AT_REMOVEDIR) == 0 || errno == ENOENT);
 }
 
 void reg_trash_empty(int trash_fd)
 {
-    DIR* listing = store_open_listing(trash_fd);
-    if (listing == NULL)
+    std::vector<store_entry> entries;
+    if (!store_list_folder(trash_fd, &entries))
         return;
-    std::vector<std::string> names;
-    while (struct dirent* item = readdir(listing))
-        if (strcmp(item->d_name, ".") != 0 && strcmp(item->d_name, "..") != 0)
-            names.push_back(item->d_name);
-    closedir(listing);
-    for (const std::string& name : names)
-        reg_remove_tree(trash_fd, name.c_str());
-    if (!names.empty())
+    for (const store_entry& item : entries)
+        reg_remove_tree(trash_fd, item.name.c_str());
+    if (!entries.empty())
         store_sync_at_exit(trash_fd);
 }
 
