@@ -13,6 +13,8 @@ emulator=/usr/bin/qemu-i386-static
 binfmt=/proc/sys/fs/binfmt_misc
 
 runs() { "$probe" --version >/dev/null 2>&1; }
+sudo=""
+[ "$(id -u)" = 0 ] || sudo=sudo
 
 if [ ! -x "$probe" ]; then
     echo "enable-i386: $probe is missing (Debian package wine32:i386)" >&2
@@ -31,9 +33,7 @@ emulator_file() { stat -L -c '%d:%i:%Y' "$emulator" 2>/dev/null; }
 if [ -e "$entry" ] && [ -x "$emulator" ] &&
     [ "$(readlink -f "$(sed -n 's/^interpreter //p' "$entry")")" = "$(readlink -f "$emulator")" ] &&
     [ "$(cat "$stamp" 2>/dev/null)" != "$(emulator_file)" ] &&
-    { [ "$(id -u)" = 0 ] || sudo -n true 2>/dev/null; }; then
-    sudo=""
-    [ "$(id -u)" = 0 ] || sudo=sudo
+    { [ -z "$sudo" ] || sudo -n true 2>/dev/null; }; then
     echo -1 | $sudo tee "$entry" >/dev/null ||
         { echo "enable-i386: cannot remove the registration $entry to renew it" >&2; exit 1; }
 fi
@@ -45,8 +45,6 @@ if [ ! -x "$emulator" ]; then
     echo "enable-i386: $emulator is missing (Debian package qemu-user-static)" >&2
     exit 1
 fi
-sudo=""
-[ "$(id -u)" = 0 ] || sudo=sudo
 if [ ! -e "$binfmt/register" ]; then
     $sudo mount -t binfmt_misc binfmt_misc "$binfmt" ||
         { echo "enable-i386: cannot mount binfmt_misc at $binfmt" >&2; exit 1; }
