@@ -399,10 +399,16 @@ class Case:
                 os.remove(path)
 
     def qbreg(self, commands, env=None):
-        """Runs qbreg commands in one process; returns its answer lines."""
-        code, out, err = run_process(self.backend.command("qbreg"),
-                                     ("\n".join(commands) + "\n").encode("ascii"),
-                                     env or self.env, self.root, self.backend.hang_guard)
+        """Runs qbreg commands in one process; returns its answer lines.
+        A run that Wine failed to start (see failed_wine_start; qbreg itself
+        always says why it failed) is made once more: its commands give the
+        same result when repeated."""
+        for _ in range(2):
+            code, out, err = run_process(self.backend.command("qbreg"),
+                                         ("\n".join(commands) + "\n").encode("ascii"),
+                                         env or self.env, self.root, self.backend.hang_guard)
+            if not failed_wine_start(self.backend, {"exit": 0}, (code, out, err)):
+                break
         out = out.decode("ascii", "replace")
         if code != 0:
             raise CaseError("qbreg failed (exit %s): %s" % (
