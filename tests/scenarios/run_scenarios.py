@@ -25,8 +25,8 @@ fake_engine), which only set up and read what the programs see, come from
 without it, from --bin under the emulator too); qbreg addresses the 64-bit
 registry view either way.
 
-The prefix is --prefix (default: wineprefix in the build tree); the
-x86_64 build and the 32-bit one share it, one suite at a time.
+The prefix is --prefix (default: wineprefix in the build tree), one suite
+at a time; each Windows build's CTest keeps one of its own.
 """
 
 import argparse
@@ -245,8 +245,8 @@ class Backend:
         if self.name != "wine":
             return
         # One suite at a time per prefix (the other tests of this build
-        # and of the other Windows build share it): parallel runs would
-        # share (and kill) one wineserver.
+        # share it, and a run by hand may): parallel runs would share (and
+        # kill) one wineserver.
         self.lock = wine_prefix.lock(self.prefix)
         env = self.wine_env(dict(os.environ))
         # Raises PrefixFailed, which ends the run before its first case.
