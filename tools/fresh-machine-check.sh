@@ -22,9 +22,9 @@ root=$work/root
 command -v debootstrap >/dev/null 2>&1 ||
     { echo "fresh-machine-check: debootstrap is missing (apt-get install debootstrap)" >&2; exit 1; }
 
-# The same Debian mirror as this machine's own package sources.
-mirror=$(grep -hs -E '^(URIs:|deb )' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list |
-    grep -v security | head -n 1 | awk '$1 == "deb" { print ($2 ~ /^\[/) ? $3 : $2; exit } { print $2; exit }')
+# The same Debian archive as this machine's own package sources: the one
+# that serves bookworm's main.
+mirror=$("$source_dir/tools/debian-source.sh" bookworm | cut -d' ' -f1)
 [ -n "$mirror" ] || { echo "fresh-machine-check: no Debian mirror in /etc/apt" >&2; exit 1; }
 
 mkdir -p "$work"

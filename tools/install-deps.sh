@@ -31,7 +31,9 @@ locales_needed=""
 # code. Bookworm's qemu 7.2 spends 55 to 60 s of CPU on every 32-bit
 # program start (its bookkeeping of the address space Wine reserves); from
 # 9.1 on a start takes a fraction of a second. Bookworm has the newer one in
-# Debian's bookworm-backports, which the test set-up then adds.
+# Debian's bookworm-backports, which the test set-up then adds, from the
+# archive that serves bookworm's main here (tools/debian-source.sh): the
+# mirror or proxy this machine is set up with.
 emulator=qemu-user-static
 emulator_least=1:9.1
 emulator_suite=""
@@ -94,10 +96,15 @@ export DEBIAN_FRONTEND=noninteractive
 
 if [ -n "$emulator_suite" ]; then
     if ! grep -rqs "$emulator_suite" /etc/apt/sources.list /etc/apt/sources.list.d/; then
-        say "adding Debian's $emulator_suite to apt's sources (for a $emulator that starts 32-bit programs in a fraction of a second)"
-        printf '%s\n' "Types: deb" "URIs: http://deb.debian.org/debian" "Suites: $emulator_suite" \
-            "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
-            $sudo tee /etc/apt/sources.list.d/$emulator_suite.sources >/dev/null ||
+        archive=$("$(dirname "$0")/debian-source.sh" bookworm) ||
+            die "no apt source serves bookworm's main: add $emulator_suite of your Debian archive by hand"
+        # shellcheck disable=SC2086
+        set -- $archive
+        say "adding $emulator_suite of $1 to apt's sources (for a $emulator that starts 32-bit programs in a fraction of a second)"
+        {
+            printf '%s\n' "Types: deb" "URIs: $1" "Suites: $emulator_suite" "Components: main"
+            [ "$2" = - ] || printf 'Signed-By: %s\n' "$2"
+        } | $sudo tee /etc/apt/sources.list.d/$emulator_suite.sources >/dev/null ||
             die "cannot add /etc/apt/sources.list.d/$emulator_suite.sources"
     fi
 fi

@@ -5,9 +5,9 @@
 # the Windows x86_64 build (the scenarios under Wine) and the Windows i686
 # build (packed into the release zip and the installer, whose programs'
 # version information and manifests are checked; the zip's programs then run
-# the smoke scenarios under Wine's WoW64 in the x86_64 build's 64-bit prefix,
-# as 64-bit Windows runs them, and the installer installs, runs and removes
-# them there). First installs the Debian packages that are
+# every scenario and the real TeX runs under Wine's WoW64 in a 64-bit prefix
+# of the i686 tree, as 64-bit Windows runs them, and the installer installs,
+# runs and removes them there). First installs the Debian packages that are
 # missing (tools/install-deps.sh) and lets i386 code run through
 # tools/enable-i386.sh when it cannot. Exits non-zero when any build or test
 # fails.
@@ -44,11 +44,12 @@ configure_and_build() { # name, extra cmake arguments...
 mkdir -p "$build_root"
 
 # The 32-bit release's tests are the longest part of the run, and their
-# first step, the Wine prefix (minutes, much of it emulated on one core),
-# needs no build: it is made in the background from the start, beside the
-# builds, where the x86_64 tree keeps it. When it cannot work, its one line
-# is shown at once, written to prefix_failure, and the run stops at its
-# next step.
+# first step, the Wine prefix (a minute or more, part of it emulated), needs
+# no build: it is made in the background from the start, beside the builds,
+# in the i686 tree, and then the x86_64 tree's own, so that the two trees'
+# Wine tests later run side by side instead of taking turns in one prefix.
+# When one cannot work, its one line is shown at once, written to
+# prefix_failure, and the run stops at its next step.
 prefix_failure=$build_root/wineprefix.failure
 rm -f "$prefix_failure"
 stop_if_prefix_failed() {
@@ -58,23 +59,35 @@ stop_if_prefix_failed() {
     printf '==> stopping: %s\n' "$(cat "$prefix_failure")"
     exit 1
 }
-make_prefix() {
-    make_log=$build_root/wineprefix.make.log
-    python3 "$source_dir/tests/wine_prefix.py" --need-32 "$wine_prefix" >"$make_log" 2>&1
+make_prefix() { # prefix, wine_prefix.py options...
+    make_log=$1.make.log
+    mkdir -p "$(dirname "$1")"
+    prefix=$1
+    shift
+    python3 "$source_dir/tests/wine_prefix.py" "$@" "$prefix" >"$make_log" 2>&1
     case $? in 0|77) return 0 ;; esac
     # Its last line says what failed, after how long, and where the log is.
     tail -n 1 "$make_log" >"$prefix_failure"
-    printf '==> the 32-bit tests cannot run: %s\n' "$(cat "$prefix_failure")" >&2
+    printf '==> the Wine tests cannot run: %s\n' "$(cat "$prefix_failure")" >&2
+    return 1
 }
 i386=false
 "$source_dir/tools/enable-i386.sh" && i386=true
 wine_prefix=""
+wine_prefix_64=""
 prefix_background=""
+if $i386 && command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then
+    wine_prefix=$build_root/win32/wineprefix
+fi
 if $i386 && command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1; then
-    wine_prefix=$build_root/win64/wineprefix
-    mkdir -p "$build_root/win64"
-    echo "==> in the background: the Wine prefix $wine_prefix"
-    make_prefix &
+    wine_prefix_64=$build_root/win64/wineprefix
+fi
+if [ -n "$wine_prefix$wine_prefix_64" ]; then
+    echo "==> in the background: the Wine prefixes $wine_prefix $wine_prefix_64"
+    {
+        if [ -n "$wine_prefix" ]; then make_prefix "$wine_prefix" --need-32 || exit; fi
+        if [ -n "$wine_prefix_64" ]; then make_prefix "$wine_prefix_64"; fi
+    } &
     prefix_background=$!
 fi
 
@@ -96,10 +109,11 @@ fi
 stop_if_prefix_failed
 
 # The shipped build runs under Wine's WoW64, its 32-bit code through
-# qemu-i386 on one emulated core: its CTest tests (the prefix, made or found
-# made, then the smoke scenarios from the release zip, then the installer's
-# install, run and uninstall) go on in the background, beside the other
-# trees; their log is shown at the end.
+# qemu-i386 where the kernel cannot run it: its CTest tests (the prefix,
+# made or found made, then every scenario and the real TeX runs from the
+# release zip, then the installer's install, run and uninstall) go on in
+# the background, beside the other trees, in the i686 tree's own prefix;
+# their log is shown at the end.
 win32_log=$build_root/win32-tests.log
 win32_background=""
 run_32bit_chain() {
@@ -125,7 +139,7 @@ run_32bit_chain() {
 start_32bit_tests() {
     "$source_dir/tests/installer/run.sh" "$build_root/win32" || fail win32-installer
     if $i386; then
-        echo "==> in the background: the 32-bit release under Wine's WoW64 (smoke scenarios, installer)"
+        echo "==> in the background: the 32-bit release under Wine's WoW64 (scenarios, TeX, installer)"
         run_32bit_chain &
         win32_background=$!
     else
@@ -145,8 +159,8 @@ finish_32bit_tests() {
     [ "$status" = 0 ] || fail win32-tests
 }
 
-# The i686 tree's Wine tests share the x86_64 tree's prefix and run its
-# fixtures, natively, beside the emulated programs under test.
+# The i686 tree's Wine tests run the x86_64 tree's fixtures, natively,
+# beside the emulated programs under test.
 x64_build=""
 $win64 && x64_build=$build_root/win64
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1; then

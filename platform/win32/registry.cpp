@@ -1,7 +1,16 @@
 // Registry backend: the ANSI registry functions, every key opened with all
-// access rights. A plat_key is the HKEY itself.
+// access rights, in the program's own registry view unless a fixture chose
+// one (registry_view.h). A plat_key is the HKEY itself.
 #ifdef _WIN32
+#include "registry_view.h"
 #include "win32_status.h"
+
+static REGSAM chosen_view = 0;
+
+void win32_registry_view(REGSAM view)
+{
+    chosen_view = view & (KEY_WOW64_64KEY | KEY_WOW64_32KEY);
+}
 
 static HKEY root_key(plat_root root)
 {
@@ -17,7 +26,8 @@ int plat_reg_open(plat_root root, const char* path, plat_key* key)
 {
     *key = NULL;
     HKEY opened = NULL;
-    LONG error = RegOpenKeyExA(root_key(root), or_empty(path), 0, KEY_ALL_ACCESS, &opened);
+    LONG error = RegOpenKeyExA(root_key(root), or_empty(path), 0,
+                                KEY_ALL_ACCESS | chosen_view, &opened);
     if (error != ERROR_SUCCESS)
         return win32_status((DWORD)error);
     *key = (plat_key)opened;
@@ -29,7 +39,7 @@ int plat_reg_create(plat_root root, const char* path, plat_key* key)
     *key = NULL;
     HKEY created = NULL;
     LONG error = RegCreateKeyExA(root_key(root), or_empty(path), 0, NULL, REG_OPTION_NON_VOLATILE,
-                                 KEY_ALL_ACCESS, NULL, &created, NULL);
+                                 KEY_ALL_ACCESS | chosen_view, NULL, &created, NULL);
     if (error != ERROR_SUCCESS)
         return win32_status((DWORD)error);
     *key = (plat_key)created;
@@ -115,6 +125,11 @@ int plat_reg_set_value(plat_key key, const char* name, uint32_t type,
 
 int plat_reg_delete_key(plat_root root, const char* path)
 {
+    // RegDeleteKeyA deletes in the program's own view; only a chosen view
+    // needs the call that takes one.
+    if (chosen_view != 0)
+        return win32_status(
+            (DWORD)RegDeleteKeyExA(root_key(root), or_empty(path), chosen_view, 0));
     return win32_status((DWORD)RegDeleteKeyA(root_key(root), or_empty(path)));
 }
 

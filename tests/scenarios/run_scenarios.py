@@ -16,15 +16,17 @@ environment variable CI is "true".
 
 --backend wine32 runs the 32-bit build that ships: the programs unpacked
 from its release zip (--zip), through Wine's WoW64 in a 64-bit prefix, as
-64-bit Windows runs them. A start costs most of a minute there (the 32-bit
-loader runs under qemu-i386), so it runs only the cases marked smoke =
-true, as --smoke does on any backend. The fixtures (qbreg, fake_engine),
-which only set up and read what the programs see, come from --fixtures,
-the bin folder of an x86_64 build, and run natively (or, without it, from
---bin under the emulator too).
+64-bit Windows runs them, every case (--smoke: the few cases marked smoke =
+true, for a quick look by hand, on any backend). Its 32-bit loader runs
+under qemu-i386 where the kernel cannot run i386 code: a fraction of a
+second per start with qemu 9.1 or later. The fixtures (qbreg,
+fake_engine), which only set up and read what the programs see, come from
+--fixtures, the bin folder of an x86_64 build, and run natively (or,
+without it, from --bin under the emulator too); qbreg addresses the 64-bit
+registry view either way.
 
-The prefix is --prefix (default: wineprefix in the build tree); the
-x86_64 build and the 32-bit one share it, one suite at a time.
+The prefix is --prefix (default: wineprefix in the build tree), one suite
+at a time; each Windows build's CTest keeps one of its own.
 """
 
 import argparse
@@ -72,8 +74,8 @@ FILE_KEYS = {"program", "case"}
 # A program that does not end within this is stuck, not slow: the guard only
 # keeps a hanging case from stopping the whole suite.
 HANG_GUARD_SECONDS = 120
-# The same for wine32, where one start takes most of a minute and a case may
-# start several programs.
+# The same for wine32, where a 32-bit start under an old qemu-i386 (7.2)
+# takes most of a minute and a case may start several programs.
 HANG_GUARD_SECONDS_32 = 900
 # Passed through to every program when set: sanitizer settings of a
 # sanitizer build.
@@ -243,8 +245,8 @@ class Backend:
         if self.name != "wine":
             return
         # One suite at a time per prefix (the other tests of this build
-        # and of the other Windows build share it): parallel runs would
-        # share (and kill) one wineserver.
+        # share it, and a run by hand may): parallel runs would share (and
+        # kill) one wineserver.
         self.lock = wine_prefix.lock(self.prefix)
         env = self.wine_env(dict(os.environ))
         # Raises PrefixFailed, which ends the run before its first case.
@@ -399,10 +401,16 @@ class Case:
                 os.remove(path)
 
     def qbreg(self, commands, env=None):
-        """Runs qbreg commands in one process; returns its answer lines."""
-        code, out, err = run_process(self.backend.command("qbreg"),
-                                     ("\n".join(commands) + "\n").encode("ascii"),
-                                     env or self.env, self.root, self.backend.hang_guard)
+        """Runs qbreg commands in one process; returns its answer lines.
+        A run that Wine failed to start (see failed_wine_start; qbreg itself
+        always says why it failed) is made once more: its commands give the
+        same result when repeated."""
+        for _ in range(2):
+            code, out, err = run_process(self.backend.command("qbreg"),
+                                         ("\n".join(commands) + "\n").encode("ascii"),
+                                         env or self.env, self.root, self.backend.hang_guard)
+            if not failed_wine_start(self.backend, {"exit": 0}, (code, out, err)):
+                break
         out = out.decode("ascii", "replace")
         if code != 0:
             raise CaseError("qbreg failed (exit %s): %s" % (
@@ -833,7 +841,7 @@ def main():
                         "whose fixtures run natively (default: --bin)")
     parser.add_argument("--prefix", help="the Wine prefix (default: wineprefix in the build)")
     parser.add_argument("--smoke", action="store_true",
-                        help="run only the cases marked smoke (always so with wine32)")
+                        help="run only the cases marked smoke (a quick subset)")
     parser.add_argument("--filter", help="run only cases whose 'file: name' holds this")
     parser.add_argument("--keep", action="store_true", help="keep the case roots")
     parser.add_argument("--verbose", action="store_true", help="list passing cases too")
@@ -843,7 +851,6 @@ def main():
     sys.stdout.reconfigure(line_buffering=True)
 
     if options.backend == "wine32":
-        options.smoke = True
         if not options.zip or not os.path.isfile(options.zip):
             parser.error("--backend wine32 needs --zip, the packed release (made by "
                          "cmake -DBUILD_DIR=<i686 build> -P cmake/package_win32.cmake)")

@@ -40,7 +40,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ravick_tex import GUARD_SECONDS, JAPANESE_SOURCE, Run  # noqa: E402
+from ravick_tex import GUARD_SECONDS, JAPANESE_SOURCE, Backend, Run  # noqa: E402
 
 ENGINES = ["/usr/bin/pdftex", "/usr/bin/pdflatex", "/usr/bin/euptex", "/usr/bin/uplatex",
            "/usr/bin/bibtex", "/usr/bin/upbibtex", "/usr/bin/makeindex"]
@@ -335,7 +335,7 @@ def main():
     parser.add_argument("--bench", action="store_true",
                         help="print the loop's engine runs and wall time next to latexmk's")
     options = parser.parse_args()
-    bin_dir = os.path.abspath(options.bin)
+    backend = Backend("native", options.bin)
 
     missing = [p for p in ENGINES if not os.access(p, os.X_OK)]
     if missing:
@@ -350,7 +350,7 @@ def main():
     totals = {"runs": 0, "seconds": 0.0, "latexmk_runs": 0, "latexmk_seconds": 0.0}
     for document in DOCUMENTS:
         name, source, todo = document[0], document[1], document[7]
-        run = Run("native", bin_dir, name, japanese=source == JAPANESE_SOURCE)
+        run = Run(backend, name, japanese=source == JAPANESE_SOURCE)
         try:
             problems, summary, figures = check_document(run, document, with_latexmk)
         except (OSError, RuntimeError, subprocess.TimeoutExpired) as error:

@@ -3,18 +3,23 @@
 documents, each in a fresh directory with its own registry and macro folder.
 
     ravick_tex.py --backend native|wine --bin <build>/bin [--japanese]
+    ravick_tex.py --backend wine32 --bin <i686 build>/bin --zip <release zip>
+                  [--fixtures <x86_64 build>/bin] [--prefix <prefix>] [--japanese]
 
 Every case runs natively: a clean document, labels that need a second run,
 an error answered with e (the engine starts tavlet through TEXEDIT) and with
 x, and the format's own program found beside the engine. Under Wine the
-engine is the Unix pdftex behind a Windows stand-in (fake_engine with
+engine is the Unix TeX engine behind a Windows stand-in (fake_engine with
 FAKE_ENGINE_PASS, and wine_engine.sh); a Unix engine cannot run TEXEDIT's
-Windows command, so the e answer is the one case left out there.
+Windows command, so the e answer is the one case left out there. wine32
+runs the shipped 32-bit ravick and tavlet from the release zip under Wine's
+WoW64, as 64-bit Windows runs them, with the fixtures (qbreg, fake_engine)
+of --fixtures, as the scenario runner does (tests/scenarios).
 
-With --japanese the Japanese engines run instead, natively under code page
-932 with the names people use: a document 表.tex in a folder ソフト, with
-Japanese text. upLaTeX is asked for as euptex with &uplatex and pLaTeX as
-eptex with &platex, so the format's own program (uplatex, platex) runs.
+With --japanese the Japanese engines run instead, under code page 932 with
+the names people use: a document 表.tex in a folder ソフト, with Japanese
+text. upLaTeX is asked for as euptex with &uplatex and pLaTeX as eptex with
+&platex, so the format's own program (uplatex, platex) runs.
 
 A missing TeX installation is a failure, not a skip. Exit code 0 only when
 every case passed.
@@ -27,7 +32,11 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "scenarios"))
+# Where a program comes from and how it starts, natively, under Wine, or
+# from the release zip under WoW64: the scenario runner's backends.
+from run_scenarios import Backend, wine_missing  # noqa: E402  (tests/scenarios)
 import wine_prefix  # noqa: E402  (tests/wine_prefix.py)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,7 +45,8 @@ FORMAT_PROGRAM = "/usr/bin/latex"
 JAPANESE_PROGRAMS = ["/usr/bin/euptex", "/usr/bin/uplatex", "/usr/bin/eptex", "/usr/bin/platex"]
 JAPANESE_FOLDER = "ソフト"
 JAPANESE_SOURCE = "表.tex"
-WINE_LOADER = "/usr/lib/wine/wine64"
+# The engines and format programs behind the Windows stand-ins under Wine.
+WINE_ENGINES = ["pdftex", "latex", "euptex", "uplatex", "eptex", "platex"]
 MACRO_CONFIG = "HKCU\\Software\\Corve_Macro\\Quillbay\\MacroConfig"
 GUARD_SECONDS = 300
 
@@ -82,9 +92,8 @@ class Run:
     folder) and a registry whose MacroDir names macro/. A Japanese case
     runs under code page 932 and keeps its document in ソフト/."""
 
-    def __init__(self, backend, bin_dir, name, japanese=False):
+    def __init__(self, backend, name, japanese=False):
         self.backend = backend
-        self.bin_dir = bin_dir
         self.root = tempfile.mkdtemp(prefix="qbtex-")
         self.name = name
         self.doc = os.path.join(self.root, JAPANESE_FOLDER if japanese else "doc")
@@ -97,26 +106,25 @@ class Run:
             "LC_ALL": "en_US.UTF-8",
             "LANG": "en_US.UTF-8",
         }
-        if backend == "native":
+        if japanese:
+            # Wine's code page, 932, follows the locale.
+            self.env["LC_ALL"] = self.env["LANG"] = "ja_JP.UTF-8"
+        if backend.name == "native":
             self.env["QUILLBAY_REGISTRY"] = os.path.join(self.root, "registry")
             self.env["QUILLBAY_WINDIR"] = os.path.join(self.root, "windows")
             self.env["QUILLBAY_CODEPAGE"] = "932" if japanese else "1252"
-            if japanese:
-                self.env["LC_ALL"] = self.env["LANG"] = "ja_JP.UTF-8"
             os.makedirs(self.env["QUILLBAY_REGISTRY"])
             os.makedirs(self.env["QUILLBAY_WINDIR"])
             # /bin/sh runs the engine's edit command: a native macro folder
             # and forward slashes make "<macro>/tools/tavlet" a command it
             # can run.
             self.env["KSH_NEC_WIN95"] = "1"
-            shutil.copy2(os.path.join(bin_dir, "tavlet"), os.path.join(self.macro, "tools", "tavlet"))
             macro_dir = self.macro
         else:
-            self.env["WINEPREFIX"] = os.path.join(os.path.dirname(bin_dir), "wineprefix")
-            self.env["WINEDEBUG"] = "-all"
-            self.env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
-            shutil.copy2(os.path.join(bin_dir, "tavlet.exe"), os.path.join(self.macro, "tools", "tavlet.exe"))
+            backend.wine_env(self.env)
             macro_dir = self.windows(self.macro)
+        shutil.copy2(backend.program_path("tavlet"),
+                     os.path.join(self.macro, "tools", "tavlet" + backend.exe))
         self.qbreg("delete-tree HKCU\\Software\\Corve_Macro\nset %s MacroDir sz %s\n" % (MACRO_CONFIG, macro_dir))
 
     @staticmethod
@@ -124,9 +132,7 @@ class Run:
         return "Z:" + path.replace("/", "\\")
 
     def command(self, program):
-        if self.backend == "native":
-            return [os.path.join(self.bin_dir, program)]
-        return [WINE_LOADER, os.path.join(self.bin_dir, program + ".exe")]
+        return self.backend.command(program)
 
     def run(self, command, stdin=b""):
         """Runs to the end with files for the streams (Wine's helper
@@ -175,7 +181,7 @@ class Run:
 
     def source(self, name):
         path = os.path.join(self.doc, name)
-        return path if self.backend == "native" else self.windows(path)
+        return path if self.backend.name == "native" else self.windows(path)
 
     def close(self):
         shutil.rmtree(self.root, ignore_errors=True)
@@ -325,11 +331,14 @@ def japanese_exit(engine, format_opt, document_class):
     return case
 
 
-def japanese_cases():
+def japanese_cases(native):
+    """The Japanese cases; under Wine without the e answer, as for pdfLaTeX."""
+    makers = (japanese_labels, japanese_edit, japanese_exit) if native else \
+        (japanese_labels, japanese_exit)
     cases = []
     for engine, format_opt, document_class in (("euptex", "&uplatex", "ujarticle"),
                                                ("eptex", "&platex", "jarticle")):
-        for make in (japanese_labels, japanese_edit, japanese_exit):
+        for make in makers:
             case = make(engine, format_opt, document_class)
             case.__name__ = "%s_%s" % (format_opt[1:], make.__name__.split("_")[1])
             cases.append(case)
@@ -337,12 +346,13 @@ def japanese_cases():
 
 
 def wine_engine_dir(run):
-    """A Windows engine folder: pdftex.exe and latex.exe are fake_engine,
-    which passes the run on to the Debian pdftex and waits for it."""
+    """A Windows engine folder: each engine and format program is
+    fake_engine, which passes the run on to the Debian program of its name
+    and waits for it."""
     folder = os.path.join(run.root, "texbin")
     os.makedirs(folder)
-    for name in ("pdftex.exe", "latex.exe"):
-        shutil.copy2(os.path.join(run.bin_dir, "fake_engine.exe"), os.path.join(folder, name))
+    for name in WINE_ENGINES:
+        shutil.copy2(run.backend.program_path("fake_engine"), os.path.join(folder, name + ".exe"))
     # Named .exe so that cmd.exe starts it as a program; Wine runs it as
     # the Unix script it is.
     shutil.copy2(os.path.join(HERE, "wine_engine.sh"), os.path.join(folder, "unix_engine.exe"))
@@ -352,41 +362,60 @@ def wine_engine_dir(run):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--backend", choices=["native", "wine"], required=True)
+    parser.add_argument("--backend", choices=["native", "wine", "wine32"], required=True)
     parser.add_argument("--bin", required=True)
+    parser.add_argument("--zip", help="wine32: the release zip whose ravick and tavlet run")
+    parser.add_argument("--fixtures", help="wine32: the bin folder of an x86_64 build, "
+                        "whose fixtures run natively (default: --bin)")
+    parser.add_argument("--prefix", help="the Wine prefix (default: wineprefix in the build)")
     parser.add_argument("--japanese", action="store_true",
-                        help="run upLaTeX and pLaTeX under code page 932 (native only)")
+                        help="run upLaTeX and pLaTeX under code page 932")
     options = parser.parse_args()
-    bin_dir = os.path.abspath(options.bin)
-    if options.japanese and options.backend != "native":
-        parser.error("--japanese runs natively only")
+    if options.backend == "wine32" and not (options.zip and os.path.isfile(options.zip)):
+        parser.error("--backend wine32 needs --zip, the packed release")
 
     needed = JAPANESE_PROGRAMS if options.japanese else [ENGINE, FORMAT_PROGRAM]
     missing = [p for p in needed if not os.access(p, os.X_OK)]
-    if options.backend == "wine" and not os.access(WINE_LOADER, os.X_OK):
-        missing.append(WINE_LOADER)
+    cannot_run = wine_missing(options.backend)
+    if cannot_run:
+        missing.append(cannot_run)
     if missing:
         print("FAIL: TeX runs need %s (TeX Live with texlive-lang-japanese, and Wine for the"
-              " Wine build)" % ", ".join(missing))
+              " Windows builds)" % ", ".join(missing))
         return 1
 
-    if options.backend == "wine":
-        # The build's Wine prefix, as the scenario runner uses it: one user
-        # at a time, and a wineserver kept alive for the whole run (a server
-        # that starts with a program's first child has failed that start).
-        prefix = os.path.join(os.path.dirname(bin_dir), "wineprefix")
-        lock = wine_prefix.lock(prefix)
-        wine_prefix.server(dict(os.environ, WINEPREFIX=prefix), "-p", timeout=60)
+    # Under Wine: the build's prefix, as the scenario runner uses it, one
+    # user at a time, with a wineserver kept alive for the whole run (a
+    # server that starts with a program's first child has failed that
+    # start).
+    backend = Backend(options.backend, options.bin, options.zip, options.fixtures,
+                      options.prefix)
+    try:
+        backend.start()
+    except wine_prefix.PrefixFailed as failure:
+        print(failure)
+        backend.stop()
+        return 1
+    try:
+        failed, count = run_cases(backend, options.japanese)
+    finally:
+        backend.stop()
+    print("%d passed, %d failed" % (count - failed, failed))
+    return 1 if failed else 0
 
+
+def run_cases(backend, japanese):
+    """Runs every case of the backend; (failed, count)."""
     failed = 0
-    if options.japanese:
-        cases = japanese_cases()
+    native = backend.name == "native"
+    if japanese:
+        cases = japanese_cases(native)
     else:
-        cases = NATIVE_CASES if options.backend == "native" else WINE_CASES
+        cases = NATIVE_CASES if native else WINE_CASES
     for case in cases:
-        run = Run(options.backend, bin_dir, case.__name__, options.japanese)
+        run = Run(backend, case.__name__, japanese)
         try:
-            engine_dir = "/usr/bin/" if options.backend == "native" else wine_engine_dir(run)
+            engine_dir = "/usr/bin/" if native else wine_engine_dir(run)
             problems = case(run, engine_dir)
         except (OSError, RuntimeError, subprocess.TimeoutExpired) as error:
             problems = ["could not run: %s" % error]
@@ -400,8 +429,7 @@ def main():
             print("ok   %s: %s" % (case.__name__, summary))
         if not problems or not os.environ.get("QUILLBAY_KEEP"):
             run.close()
-    print("%d passed, %d failed" % (len(cases) - failed, failed))
-    return 1 if failed else 0
+    return failed, len(cases)
 
 
 if __name__ == "__main__":
