@@ -5,7 +5,7 @@
 # Usage: check-wine.sh [work dir]   (default /tmp/wine-probe; WINEPREFIX as set)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-platform=$(cd "$here/../.." && pwd)
+platform=$(cd "$here/../../platform" && pwd)
 out=${1:-/tmp/wine-probe}
 mkdir -p "$out"
 cxx=x86_64-w64-mingw32-g++-posix
