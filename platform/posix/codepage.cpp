@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "platform.h"
-#include "posix_encoding.h"
+#include "text/text.h"
 
 static unsigned active_code_page()
 {

@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
-#include "posix_unix_names.h"
+#include "posix_status.h"
+#include "text/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // INI files: WritePrivateProfileStringA and GetPrivateProfileSectionA over
 // files of the Unix file system. The contents stay bytes of the code page,
-// except in a file with a byte-order mark (ini_profile.h); the file name is
+// except in a file with a byte-order mark (profile/profile.h); the file name is
 // translated.
 #ifndef _WIN32
 #include <errno.h>
@@ -12,13 +12,12 @@
 
 #include <string>
 
-#include "ini_profile.h"
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
-#include "reg_ini_store.h"
-#include "store_faults.h"
+#include "posix_status.h"
+#include "profile/profile.h"
+#include "store/store.h"
+#include "text/text.h"
 
 // Whether a name holds a '\' or '/', looked for by character: the second
 // byte of 表 (0x95 0x5C) is no separator.

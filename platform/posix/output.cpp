@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix_encoding.h"
+#include "text/text.h"
 
 namespace {
 

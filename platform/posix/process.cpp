@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
+#include "posix_status.h"
+#include "text/text.h"
 
 extern char** environ;
 

@@ -16,14 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "keys/keys.h"
 #include "platform.h"
-#include "posix_errno.h"
-#include "reg_ini_store.h"
-#include "reg_trash.h"
-#include "reg_tree.h"
-#include "reg_value_cache.h"
-#include "reg_values.h"
-#include "store_faults.h"
+#include "posix_status.h"
+#include "store/store.h"
 
 // An open key: its folder, its values as loaded, its sub-keys as listed, and
 // where the last enumeration of values stood, so that enumerating n values

@@ -13,9 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
+#include "posix_status.h"
 
 enum { BLOCK_SIZE = 128 * 1024 };
 

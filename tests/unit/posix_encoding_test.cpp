@@ -10,8 +10,8 @@
 
 #include "mbtext.h"
 #include "platform.h"
-#include "posix/posix_encoding.h"
-#include "posix/posix_paths.h"
+#include "posix/text/text.h"
+#include "posix/names/names.h"
 #include "posix_test_dir.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "mbtext.h"
 #include "menu_writer.h"
 #include "platform.h"
-#include "reg_ini_store.h"
+#include "store/store.h"
 
 static plat_code_page_info info;
 

@@ -25,9 +25,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
-#include "ini_profile.h"
+#include "profile/profile.h"
 #include "platform.h"
-#include "reg_ini_store.h"
+#include "store/store.h"
 
 static bool is_blank(char c)
 {

@@ -13,9 +13,8 @@
 #include "fuzz_check.h"
 #include "fuzz_file.h"
 #include "platform.h"
-#include "reg_ini_store.h"
-#include "reg_tree.h"
-#include "reg_values.h"
+#include "store/store.h"
+#include "keys/keys.h"
 
 static bool same_value(const reg_value& a, const reg_value& b)
 {

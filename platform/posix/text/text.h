@@ -1,11 +1,16 @@
-// Internal to the posix backend: the boundary between the programs' 8-bit
-// ANSI code-page text (932 or 1252, from plat_code_page) and the UTF-8 that
-// Linux file names, arguments, environment and terminals use.
-#ifndef QUILLBAY_POSIX_ENCODING_H
-#define QUILLBAY_POSIX_ENCODING_H
+// Internal to the posix backend, the text wing: the programs' ANSI code
+// page (932 or 1252) against UTF-8 and Unicode, and nothing of files.
+#ifndef QUILLBAY_POSIX_TEXT_H
+#define QUILLBAY_POSIX_TEXT_H
 #ifndef _WIN32
 
 #include <stddef.h>
+
+#include "platform.h"
+
+// The boundary between the programs' 8-bit ANSI code-page text (932 or 1252,
+// from plat_code_page) and the UTF-8 that Linux file names, arguments,
+// environment and terminals use.
 
 // ANSI code-page text to UTF-8. PLAT_OK, PLAT_MORE_DATA when the result and
 // its terminator do not fit in out_size (out is then empty), PLAT_BAD_NAME

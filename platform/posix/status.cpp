@@ -4,7 +4,7 @@
 #include <errno.h>
 
 #include "platform.h"
-#include "posix_errno.h"
+#include "posix_status.h"
 
 // One flat table, as the rest of the backend reports failures.
 int posix_status_from_errno(int error)

@@ -10,12 +10,10 @@
 
 #include <algorithm>
 
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "reg_ini_store.h"
-#include "reg_trash.h"
-#include "reg_tree.h"
-#include "store_faults.h"
+#include "keys/keys.h"
+#include "posix_status.h"
+#include "store/store.h"
+#include "text/text.h"
 
 const char REG_VALUES_FILE[] = "values.reg";
 

@@ -1,16 +1,23 @@
-// Internal to the posix backend: what the registry tree and the INI files
-// share. Whole small files read into memory and replaced atomically, text
-// converted between the ANSI code page and UTF-8 with embedded zeros kept,
-// and names compared without regard to case the way Wine folds them (by
-// Unicode lower case, not by bytes).
-#ifndef QUILLBAY_REG_INI_STORE_H
-#define QUILLBAY_REG_INI_STORE_H
+// Internal to the posix backend, the store wing: the files and folders that
+// hold the registry and the INI files, and the system-call seam they are
+// written through. Stands on the text wing.
+#ifndef QUILLBAY_POSIX_STORE_H
+#define QUILLBAY_POSIX_STORE_H
 #ifndef _WIN32
 
 #include <dirent.h>
+#include <stddef.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "platform.h"
+
+// What the registry tree and the INI files share. Whole small files read into
+// memory and replaced atomically, text converted between the ANSI code page
+// and UTF-8 with embedded zeros kept, and names compared without regard to
+// case the way Wine folds them (by Unicode lower case, not by bytes).
 
 // The most a whole-file read takes: a values or INI file beyond it is
 // refused (PLAT_TOO_LONG) before it is read, not loaded into memory.
@@ -107,6 +114,28 @@ int store_registry_root(std::string* native);
 // name is looked for: QUILLBAY_WINDIR, else "windows" beside the registry
 // root.
 int store_windows_dir(std::string* native);
+
+// Fixed points in the store's writes where a test can make the process die,
+// stop or run out of disk, to check that every state a crash or a race can
+// leave behind is one the store accepts. QUILLBAY_STORE_FAULT holds a
+// comma-separated list of:
+//   kill:POINT    the process kills itself (SIGKILL) at POINT
+//   stop:POINT    the process stops itself (SIGSTOP) at POINT, every time
+//   stop-on-wait  the process stops before it waits for a store lock that
+//                 another process holds (the test then knows it is blocked)
+//   short-write   every write of the store puts half its bytes and fails
+//                 as on a full disk (ENOSPC)
+// Without the variable each check is one getenv.
+
+// Dies or stops here when QUILLBAY_STORE_FAULT names this point.
+void store_fault_point(const char* point);
+
+// write(2) for the store's files, cut short when short-write is asked for.
+ssize_t store_write(int fd, const void* data, size_t size);
+
+// flock(fd, LOCK_EX), retried on signals; stops first when stop-on-wait is
+// asked for and the lock is held by another. false when it cannot be had.
+bool store_lock(int fd);
 
 #endif
 #endif

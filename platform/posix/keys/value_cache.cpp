@@ -5,12 +5,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "keys/keys.h"
 #include "platform.h"
-#include "posix_errno.h"
-#include "reg_ini_store.h"
-#include "reg_tree.h"
-#include "reg_value_cache.h"
-#include "store_faults.h"
+#include "posix_status.h"
+#include "store/store.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #ifndef _WIN32
 #include <string.h>
 
-#include "ini_profile.h"
 #include "platform.h"
-#include "reg_ini_store.h"
+#include "profile/profile.h"
+#include "store/store.h"
 
 namespace {
 

@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_paths.h"
-#include "posix_unix_names.h"
+#include "text/text.h"
 
 namespace {
 

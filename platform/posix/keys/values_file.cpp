@@ -5,11 +5,10 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include "keys/keys.h"
 #include "platform.h"
-#include "posix_errno.h"
-#include "reg_ini_store.h"
-#include "reg_tree.h"
-#include "reg_values.h"
+#include "posix_status.h"
+#include "store/store.h"
 
 bool reg_is_string_type(uint32_t type)
 {

@@ -1,11 +1,11 @@
 // Names from the Unix file system in the code page, with the characters
-// Windows forbids in names (see posix_unix_names.h).
+// Windows forbids in names (see names/names.h).
 #ifndef _WIN32
 #include <string.h>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_unix_names.h"
+#include "text/text.h"
 
 namespace {
 

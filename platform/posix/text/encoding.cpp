@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "platform.h"
-#include "posix_encoding.h"
+#include "text/text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // itself, character by character; any other character the code page lacks
 // becomes '?'.
 #ifndef _WIN32
-#include "posix_encoding.h"
+#include "text/text.h"
 
 namespace {
 

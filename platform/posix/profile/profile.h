@@ -1,17 +1,22 @@
-// Internal to the posix backend: an INI file held in memory the way Windows'
-// private profile service (as Wine implements it) holds it. Loading keeps
-// every section and key line but drops blank lines, trims blanks around
-// names, '=' and values, and reduces a section header to its name; saving
-// writes the lines back in order with CR LF line ends. What survives a
-// rewrite is therefore exactly what this structure holds.
-#ifndef QUILLBAY_INI_PROFILE_H
-#define QUILLBAY_INI_PROFILE_H
+// Internal to the posix backend, the profile wing: the private profile
+// rules on an INI file held in memory. Stands on the text wing.
+#ifndef QUILLBAY_POSIX_PROFILE_H
+#define QUILLBAY_POSIX_PROFILE_H
 #ifndef _WIN32
 
 #include <stdint.h>
 
 #include <string>
 #include <vector>
+
+#include "platform.h"
+
+// An INI file held in memory the way Windows' private profile service (as
+// Wine implements it) holds it. Loading keeps every section and key line but
+// drops blank lines, trims blanks around names, '=' and values, and reduces a
+// section header to its name; saving writes the lines back in order with CR
+// LF line ends. What survives a rewrite is therefore exactly what this
+// structure holds.
 
 struct ini_line {
     std::string name;    // a comment line (';') is a key like any other

@@ -1,12 +1,17 @@
-// Internal to the posix backend: Windows path names on a Unix file system,
-// the way Wine presents it. Drive Z: is the Unix root; a path that begins
-// with '\' or '/' without a drive is on Z:; no other drive exists. '\' and
-// '/' both separate components.
-#ifndef QUILLBAY_POSIX_PATHS_H
-#define QUILLBAY_POSIX_PATHS_H
+// Internal to the posix backend, the names wing: Windows path names over
+// the Unix file system as Wine presents it, and Unix names as a Windows
+// program sees them. Stands on the text wing.
+#ifndef QUILLBAY_POSIX_NAMES_H
+#define QUILLBAY_POSIX_NAMES_H
 #ifndef _WIN32
 
 #include <stddef.h>
+
+#include "platform.h"
+
+// Windows path names on a Unix file system, the way Wine presents it. Drive
+// Z: is the Unix root; a path that begins with '\' or '/' without a drive is
+// on Z:; no other drive exists. '\' and '/' both separate components.
 
 // Room for a native path: UTF-8 may take up to three bytes for each byte of
 // a 260-character ANSI path, and the current directory may be deep.
@@ -20,14 +25,14 @@ enum { POSIX_PATH_SIZE = 4096 };
 // to UTF-8, '\' turned into '/'), so a file about to be created resolves
 // too. Results: PLAT_OK; PLAT_NOT_FOUND for a drive other than Z: (or an
 // empty name); PLAT_BAD_NAME for text that is no valid ANSI text or a
-// component holding a character no Windows name holds (posix_unix_names.h);
+// component holding a character no Windows name holds (below);
 // PLAT_MORE_DATA when out_size is too small (out then empty).
 int posix_native_path(const char* windows_path, char* out, size_t out_size);
 
 // A native absolute path as the Windows program sees it: "Z:" followed by
 // the path with '/' turned into '\' and converted to the code page ("/"
 // itself is "Z:\"), each character the code page cannot give or Windows
-// forbids in a name given as '?' (posix_unix_names.h). PLAT_MORE_DATA when
+// forbids in a name given as '?' (below). PLAT_MORE_DATA when
 // it does not fit.
 int posix_windows_path(const char* native_path, char* out, size_t out_size);
 
@@ -53,6 +58,27 @@ int posix_full_path(const char* name, char* out, size_t out_size,
 // not exist.
 int posix_short_name(const char* native_dir, const char* native_name,
                      char out[14]);
+
+// Names from the Unix file system as a Windows program sees them, and the
+// characters no Windows name holds.  A Unix name may hold characters that
+// Windows forbids in names: control characters (CR, LF, ...) and " * : < > ?
+// \ |. Such a character stands in the name as U+F000 plus its code, a
+// private-use character; like any character the code page lacks, it reaches
+// the program as '?'. So a program never meets a name that breaks a line of
+// its INI files or splits into two components, and it can still reach the
+// entry through its short name.
+
+// A Unix name or path (UTF-8, '/' kept as it is) in the code page, each
+// character that Windows forbids in a name, that the code page lacks or
+// that is no valid UTF-8 given as '?'. *substituted tells whether any was.
+// PLAT_OK, or PLAT_MORE_DATA when it does not fit (out then empty).
+int posix_name_from_unix(const char* utf8, char* out, size_t out_size, bool* substituted);
+
+// Whether one component of a Windows name (code page text, no separators)
+// holds a character that no Windows name holds: a control character or
+// one of " * : < > ? |. The walk is by character, so the second byte of a
+// double-byte character ('|' is one) does not count.
+bool posix_forbidden_in_name(const char* component, size_t length);
 
 #endif
 #endif

@@ -12,11 +12,9 @@
 
 #include <vector>
 
-#include "posix_errno.h"
-#include "reg_ini_store.h"
-#include "reg_trash.h"
-#include "reg_tree.h"
-#include "store_faults.h"
+#include "keys/keys.h"
+#include "posix_status.h"
+#include "store/store.h"
 
 static const char TRASH_DIR[] = ".trash";
 

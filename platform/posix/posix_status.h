@@ -1,7 +1,7 @@
 // Internal to the posix backend: the one table from errno values to the
 // platform's own status codes.
-#ifndef QUILLBAY_POSIX_ERRNO_H
-#define QUILLBAY_POSIX_ERRNO_H
+#ifndef QUILLBAY_POSIX_STATUS_H
+#define QUILLBAY_POSIX_STATUS_H
 #ifndef _WIN32
 
 // errno as a plat_status; 0 gives PLAT_OK, anything unknown PLAT_FAILED.

@@ -7,7 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "store_faults.h"
+#include "store/store.h"
 
 // Whether the list in QUILLBAY_STORE_FAULT holds word exactly.
 static bool fault_asked(const char* word)

@@ -15,10 +15,9 @@
 #include <wctype.h>
 
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "reg_ini_store.h"
-#include "store_faults.h"
+#include "posix_status.h"
+#include "store/store.h"
+#include "text/text.h"
 
 int store_read_fd(int fd, std::string* data)
 {
