@@ -20,6 +20,7 @@
 #include "platform.h"
 #include "posix_status.h"
 #include "store/store.h"
+#include "text/text.h"
 
 // An open key: its folder, its values as loaded, its sub-keys as listed, and
 // where the last enumeration of values stood, so that enumerating n values
@@ -97,7 +98,7 @@ int file_name_of(const char* name, std::string* utf8)
         utf8->clear();
         return PLAT_OK;
     }
-    return store_to_utf8(name, utf8);
+    return text_to_utf8_bytes(name, utf8);
 }
 
 // A value's data as the program sees it.
@@ -107,7 +108,7 @@ int program_data(const reg_value& value, std::string* data)
         *data = value.data;
         return PLAT_OK;
     }
-    return store_from_utf8(value.data, data);
+    return text_from_utf8_bytes(value.data, data);
 }
 
 // Copies data to the caller. A string stored without its terminator is
@@ -130,7 +131,7 @@ int find_named_value(plat_key key, const char* name, const reg_value** found)
     status = reg_cache_refresh(key->dir_fd, &key->values);
     if (status != PLAT_OK)
         return status;
-    reg_value_map::const_iterator at = key->values.values.find(store_fold_key(wanted));
+    reg_value_map::const_iterator at = key->values.values.find(text_fold_key(wanted));
     if (at == key->values.values.end())
         return PLAT_NOT_FOUND;
     *found = &at->second;
@@ -226,14 +227,14 @@ int plat_reg_query_info(plat_key key, uint32_t* subkeys,
     // UTF-16 bytes, whatever the code page of the caller.
     uint32_t longest_key = 0, longest_name = 0, largest_data = 0;
     for (const reg_subkey& subkey : keys) {
-        uint32_t length = (uint32_t)store_utf16_units(subkey.name);
+        uint32_t length = (uint32_t)text_utf16_units(subkey.name);
         if (length > longest_key)
             longest_key = length;
     }
     for (const auto& entry : key->values.values) {
         const reg_value& value = entry.second;
-        uint32_t length = (uint32_t)store_utf16_units(value.name);
-        uint32_t bytes = reg_is_string_type(value.type) ? 2 * (uint32_t)store_utf16_units(value.data)
+        uint32_t length = (uint32_t)text_utf16_units(value.name);
+        uint32_t bytes = reg_is_string_type(value.type) ? 2 * (uint32_t)text_utf16_units(value.data)
                                                         : (uint32_t)value.data.size();
         if (length > longest_name)
             longest_name = length;
@@ -264,7 +265,7 @@ int plat_reg_enum_value(plat_key key, uint32_t index, char* name,
         return PLAT_NO_MORE_ITEMS;
     const reg_value& value = *at;
     std::string program_name, bytes;
-    status = store_from_utf8(value.name, &program_name);
+    status = text_from_utf8_bytes(value.name, &program_name);
     if (status == PLAT_OK)
         status = program_data(value, &bytes);
     if (status != PLAT_OK)
@@ -300,7 +301,7 @@ int plat_reg_enum_key(plat_key key, uint32_t index, char* name,
     if (index >= keys.size())
         return PLAT_NO_MORE_ITEMS;
     std::string program_name;
-    status = store_from_utf8(keys[index].name, &program_name);
+    status = text_from_utf8_bytes(keys[index].name, &program_name);
     if (status != PLAT_OK)
         return status;
     uint32_t capacity = *name_len;
@@ -323,7 +324,7 @@ int plat_reg_set_value(plat_key key, const char* name, uint32_t type,
         return status;
     std::string bytes((const char*)data, data != NULL ? size : 0);
     if (reg_is_string_type(type))
-        status = store_to_utf8(bytes, &value.data);
+        status = text_to_utf8_bytes(bytes, &value.data);
     else
         value.data = bytes;
     if (status != PLAT_OK)
@@ -403,7 +404,7 @@ int delete_through_trash(plat_root root, int parent_fd, const std::string& entry
         for (const std::string& file : contents.files)
             unlinkat(dir_fd, file.c_str(), 0);
         for (const std::string& folder : contents.other_folders)
-            reg_remove_tree(dir_fd, folder.c_str());
+            store_remove_tree(dir_fd, folder.c_str());
         bool removed = unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
         if (removed) {
             store_sync_at_exit(parent_fd);

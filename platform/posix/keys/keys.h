@@ -167,9 +167,6 @@ void reg_trash_sweep_root(plat_root root);
 // A name for one folder in the trash, of this process alone.
 std::string reg_trash_name();
 
-// Removes the folder entry of dir_fd with all it holds, never following a
-// link; false when something could not be removed.
-bool reg_remove_tree(int dir_fd, const char* entry);
 
 #endif
 #endif

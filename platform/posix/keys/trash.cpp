@@ -33,30 +33,13 @@ int reg_trash_open(plat_root root, int* trash_fd)
     return *trash_fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
 }
 
-bool reg_remove_tree(int dir_fd, const char* entry)
-{
-    if (unlinkat(dir_fd, entry, AT_REMOVEDIR) == 0 || errno == ENOENT)
-        return true;
-    if (errno != ENOTEMPTY && errno != EEXIST)
-        return unlinkat(dir_fd, entry, 0) == 0 || errno == ENOENT;   // a file, or a link
-    int inner = openat(dir_fd, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0)
-        return false;
-    std::vector<store_entry> entries;
-    bool removed = store_list_folder(inner, &entries);
-    for (const store_entry& item : entries)
-        removed = reg_remove_tree(inner, item.name.c_str()) && removed;
-    close(inner);
-    return removed && (unlinkat(dir_fd, entry, AT_REMOVEDIR) == 0 || errno == ENOENT);
-}
-
 void reg_trash_empty(int trash_fd)
 {
     std::vector<store_entry> entries;
     if (!store_list_folder(trash_fd, &entries))
         return;
     for (const store_entry& item : entries)
-        reg_remove_tree(trash_fd, item.name.c_str());
+        store_remove_tree(trash_fd, item.name.c_str());
     if (!entries.empty())
         store_sync_at_exit(trash_fd);
 }

@@ -24,7 +24,7 @@ static const int DIR_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 std::string reg_escape_name(const std::string& utf8)
 {
     static const char HEX[] = "0123456789ABCDEF";
-    bool is_values_file = store_compare_nocase(utf8, REG_VALUES_FILE) == 0;
+    bool is_values_file = text_compare_nocase(utf8, REG_VALUES_FILE) == 0;
     std::string out;
     for (size_t i = 0; i < utf8.size(); ++i) {
         unsigned char c = (unsigned char)utf8[i];
@@ -88,7 +88,7 @@ int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys)
         if (!entry.folder || !reg_unescape_name(entry.name.c_str(), &keyed.subkey.name))
             continue;
         keyed.subkey.entry = entry.name;
-        keyed.key = store_fold_key(keyed.subkey.name);
+        keyed.key = text_fold_key(keyed.subkey.name);
         found.push_back(keyed);
     }
     std::sort(found.begin(), found.end(), subkey_before);
@@ -189,7 +189,7 @@ static bool find_entry(int dir_fd, const std::string& utf8, std::string* entry)
     if (reg_list_subkeys(dir_fd, &subkeys) != PLAT_OK)
         return false;
     for (const reg_subkey& subkey : subkeys) {
-        if (store_compare_nocase(subkey.name, utf8) == 0) {
+        if (text_compare_nocase(subkey.name, utf8) == 0) {
             *entry = subkey.entry;
             return true;
         }
@@ -285,7 +285,7 @@ static bool open_below_last_parent(plat_root root, const char* path, int* dir_fd
         if (name.empty())
             continue;
         wanted.push_back(std::string());
-        if (store_to_utf8(name, &wanted.back()) != PLAT_OK)
+        if (text_to_utf8_bytes(name, &wanted.back()) != PLAT_OK)
             return false;
     }
     while (*path == '\\')
@@ -324,7 +324,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         if (name.empty())
             continue;   // "a\\b" and a trailing '\' name the same key as "a\b"
         std::string utf8;
-        status = store_to_utf8(name, &utf8);
+        status = text_to_utf8_bytes(name, &utf8);
         if (status != PLAT_OK)
             break;
         // A folder of the name as spelt is the common case: opened at once.

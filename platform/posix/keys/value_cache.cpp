@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "posix_status.h"
 #include "store/store.h"
+#include "text/text.h"
 
 namespace {
 
@@ -147,14 +148,14 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
     std::string line;
     if (status == PLAT_OK && set != NULL) {
         std::pair<reg_value_map::iterator, bool> placed =
-            cache->values.insert(std::make_pair(store_fold_key(set->name), *set));
+            cache->values.insert(std::make_pair(text_fold_key(set->name), *set));
         if (!placed.second) {
             placed.first->second.type = set->type;
             placed.first->second.data = set->data;
         }
         line = reg_format_value(*set);
     } else if (status == PLAT_OK) {
-        if (cache->values.erase(store_fold_key(*deleted)) == 0)
+        if (cache->values.erase(text_fold_key(*deleted)) == 0)
             status = PLAT_NOT_FOUND;
         line = reg_format_deletion(*deleted);
     }

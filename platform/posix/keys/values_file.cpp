@@ -9,6 +9,7 @@
 #include "platform.h"
 #include "posix_status.h"
 #include "store/store.h"
+#include "text/text.h"
 
 bool reg_is_string_type(uint32_t type)
 {
@@ -225,7 +226,7 @@ std::string reg_format_deletion(const std::string& name)
 // it was created with, as a key does.
 static void put_value(reg_value_map* values, reg_value& value)
 {
-    std::u32string key = store_fold_key(value.name);
+    std::u32string key = text_fold_key(value.name);
     reg_value_map::iterator at = values->lower_bound(key);
     if (at != values->end() && at->first == key) {
         at->second.type = value.type;
@@ -294,7 +295,7 @@ void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* l
             put_value(values, value);
             ++counted;
         } else if (reg_parse_deletion(line, &deleted)) {
-            values->erase(store_fold_key(deleted));
+            values->erase(text_fold_key(deleted));
             ++counted;
         }
         line.clear();

@@ -5,7 +5,7 @@
 
 #include "platform.h"
 #include "profile/profile.h"
-#include "store/store.h"
+#include "text/text.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ std::string utf8_to_utf16le(const std::string& text)
 std::string to_profile_text(const ini_profile& profile, const std::string& text)
 {
     std::string utf8;
-    if (!is_unicode(profile) || store_to_utf8(text, &utf8) != PLAT_OK)
+    if (!is_unicode(profile) || text_to_utf8_bytes(text, &utf8) != PLAT_OK)
         return text;
     return utf8;
 }
@@ -103,7 +103,7 @@ std::string to_profile_text(const ini_profile& profile, const std::string& text)
 std::string to_program_text(const ini_profile& profile, const std::string& text)
 {
     std::string ansi;
-    if (!is_unicode(profile) || store_from_utf8(text, &ansi) == PLAT_OK)
+    if (!is_unicode(profile) || text_from_utf8_bytes(text, &ansi) == PLAT_OK)
         return is_unicode(profile) ? ansi : text;
     ansi.clear();
     for (size_t i = 0; i < text.size();) {
@@ -111,7 +111,7 @@ std::string to_program_text(const ini_profile& profile, const std::string& text)
         while (i + n < text.size() && ((unsigned char)text[i + n] & 0xC0) == 0x80)
             ++n;
         std::string one;
-        ansi += store_from_utf8(text.substr(i, n), &one) == PLAT_OK ? one : std::string("?");
+        ansi += text_from_utf8_bytes(text.substr(i, n), &one) == PLAT_OK ? one : std::string("?");
         i += n;
     }
     return ansi;
@@ -189,7 +189,7 @@ bool unicode_names;
 
 bool same_name(const std::string& a, const std::string& b)
 {
-    return unicode_names ? store_compare_nocase(a, b) == 0 : store_equal_ansi_nocase(a, b);
+    return unicode_names ? text_compare_nocase(a, b) == 0 : text_equal_ansi_nocase(a, b);
 }
 
 // Blanks before and after a name given to a write do not count when it is

@@ -1,6 +1,9 @@
 // Internal to the posix backend, the store wing: the files and folders that
 // hold the registry and the INI files, and the system-call seam they are
-// written through. Stands on the text wing.
+// written through. Stands on no other wing, so that a store of another
+// kind (one in memory, for a fuzz target) can take its place behind this
+// header. Files: replace.cpp (whole files), folders.cpp, sync.cpp,
+// location.cpp (where the store lives) and faults.cpp (the seam).
 #ifndef QUILLBAY_POSIX_STORE_H
 #define QUILLBAY_POSIX_STORE_H
 #ifndef _WIN32
@@ -14,10 +17,7 @@
 
 #include "platform.h"
 
-// What the registry tree and the INI files share. Whole small files read into
-// memory and replaced atomically, text converted between the ANSI code page
-// and UTF-8 with embedded zeros kept, and names compared without regard to
-// case the way Wine folds them (by Unicode lower case, not by bytes).
+// Whole small files, read into memory and replaced atomically.
 
 // The most a whole-file read takes: a values or INI file beyond it is
 // refused (PLAT_TOO_LONG) before it is read, not loaded into memory.
@@ -46,6 +46,8 @@ int store_read_fd(int fd, std::string* data);
 // way to it is followed. An entry that is no regular file is refused.
 int store_replace_at(int dir_fd, const char* name, const std::string& data);
 
+// Folders.
+
 // A listing of the folder open as dir_fd, through a descriptor of its own
 // so that dir_fd stays open and unmoved; NULL with errno set when it
 // cannot be read.
@@ -68,6 +70,12 @@ struct store_entry {
 // stays in *entries.
 bool store_list_folder(int dir_fd, std::vector<store_entry>* entries);
 
+// Removes the folder entry of dir_fd with all it holds, never following a
+// link; false when something could not be removed.
+bool store_remove_tree(int dir_fd, const char* entry);
+
+// The sync at exit.
+
 // Syncs the open folder or file fd when the process ends, so that what it
 // reports as done outlives a crash of the machine.
 void store_sync_at_exit(int fd);
@@ -79,31 +87,7 @@ void store_sync_at_exit(int fd);
 // refuses it as no regular file).
 bool store_may_write(int dir_fd, const char* name);
 
-// Code-page text to UTF-8 and back over bytes that may hold zeros (multi
-// strings, strings with their terminator); each zero-separated piece is
-// converted on its own. As Windows converts registry text, nothing fails:
-// what has no counterpart becomes the default character (U+30FB one way,
-// the best fit or '?' the other).
-int store_to_utf8(const std::string& ansi, std::string* utf8);
-int store_from_utf8(const std::string& utf8, std::string* ansi);
-
-// Orders two UTF-8 names by their lower-cased code points: 0 when they are
-// the same name without regard to case. Bytes that are no valid UTF-8
-// compare as themselves.
-int store_compare_nocase(const std::string& a, const std::string& b);
-
-// The lower-cased code points of a UTF-8 name: two names are the same name
-// without regard to case when their keys are equal, and the keys order the
-// names as store_compare_nocase does.
-std::u32string store_fold_key(const std::string& utf8);
-
-// The same test for two texts of the ANSI code page; texts that do not
-// convert compare with ASCII letters folded only.
-bool store_equal_ansi_nocase(const std::string& a, const std::string& b);
-
-// The length of a UTF-8 text in UTF-16 code units, the unit Windows counts
-// name lengths and string data sizes in.
-size_t store_utf16_units(const std::string& utf8);
+// Where the store lives.
 
 // The root folder of the registry tree: QUILLBAY_REGISTRY, else
 // $XDG_DATA_HOME/quillbay/registry, else ~/.local/share/quillbay/registry.
@@ -115,10 +99,11 @@ int store_registry_root(std::string* native);
 // root.
 int store_windows_dir(std::string* native);
 
-// Fixed points in the store's writes where a test can make the process die,
-// stop or run out of disk, to check that every state a crash or a race can
-// leave behind is one the store accepts. QUILLBAY_STORE_FAULT holds a
-// comma-separated list of:
+// The system-call seam: every write and lock of the store goes through
+// here, with fixed points in the store's writes where a test can make the
+// process die, stop or run out of disk, to check that every state a crash
+// or a race can leave behind is one the store accepts.
+// QUILLBAY_STORE_FAULT holds a comma-separated list of:
 //   kill:POINT    the process kills itself (SIGKILL) at POINT
 //   stop:POINT    the process stops itself (SIGSTOP) at POINT, every time
 //   stop-on-wait  the process stops before it waits for a store lock that

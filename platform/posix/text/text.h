@@ -1,10 +1,14 @@
 // Internal to the posix backend, the text wing: the programs' ANSI code
 // page (932 or 1252) against UTF-8 and Unicode, and nothing of files.
+// Files: encoding.cpp and best_fit.cpp (conversion), pieces.cpp (text with
+// zeros inside), fold.cpp (case folding and UTF-16 lengths).
 #ifndef QUILLBAY_POSIX_TEXT_H
 #define QUILLBAY_POSIX_TEXT_H
 #ifndef _WIN32
 
 #include <stddef.h>
+
+#include <string>
 
 #include "platform.h"
 
@@ -43,6 +47,32 @@ int posix_from_utf8_replacing(const char* utf8, char* out, size_t out_size);
 // The bytes Wine's best fit gives for a code point that code page 932 or
 // 1252 may lack (at most two), or NULL where it has none.
 const char* posix_best_fit(unsigned code_page, unsigned code_point);
+
+// Code-page text to UTF-8 and back over bytes that may hold zeros (multi
+// strings, strings with their terminator); each zero-separated piece is
+// converted on its own. As Windows converts registry text, nothing fails:
+// what has no counterpart becomes the default character (U+30FB one way,
+// the best fit or '?' the other).
+int text_to_utf8_bytes(const std::string& ansi, std::string* utf8);
+int text_from_utf8_bytes(const std::string& utf8, std::string* ansi);
+
+// Orders two UTF-8 names by their lower-cased code points: 0 when they are
+// the same name without regard to case. Bytes that are no valid UTF-8
+// compare as themselves.
+int text_compare_nocase(const std::string& a, const std::string& b);
+
+// The lower-cased code points of a UTF-8 name: two names are the same name
+// without regard to case when their keys are equal, and the keys order the
+// names as text_compare_nocase does.
+std::u32string text_fold_key(const std::string& utf8);
+
+// The same test for two texts of the ANSI code page; texts that do not
+// convert compare with ASCII letters folded only.
+bool text_equal_ansi_nocase(const std::string& a, const std::string& b);
+
+// The length of a UTF-8 text in UTF-16 code units, the unit Windows counts
+// name lengths and string data sizes in.
+size_t text_utf16_units(const std::string& utf8);
 
 #endif
 #endif

@@ -12,9 +12,10 @@
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
+#include "keys/keys.h"
 #include "platform.h"
 #include "store/store.h"
-#include "keys/keys.h"
+#include "text/text.h"
 
 static bool same_value(const reg_value& a, const reg_value& b)
 {
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(reg_load_values(first_dir, &loaded) == PLAT_OK);
     for (size_t i = 0; i < loaded.size(); ++i)
         for (size_t j = i + 1; j < loaded.size(); ++j)
-            FUZZ_CHECK(store_compare_nocase(loaded[i].name, loaded[j].name) != 0);
+            FUZZ_CHECK(text_compare_nocase(loaded[i].name, loaded[j].name) != 0);
 
     FUZZ_CHECK(reg_save_values(second_dir, loaded) == PLAT_OK);
     std::string saved = read_values_file(second_dir);
