@@ -52,6 +52,11 @@ int reg_open_hive(plat_root root, int* fd);
 int reg_open_key_dir(plat_root root, const char* path, bool create, int* dir_fd,
                      int* parent_fd, std::string* entry);
 
+// Whether the open folder dir_fd still stands at entry in parent_fd (-1:
+// a hive, which always stands): a deleted key's folder has been removed or
+// moved to the trash.
+bool reg_folder_stands(int parent_fd, const std::string& entry, int dir_fd);
+
 struct reg_subkey {
     std::string name;    // UTF-8
     std::string entry;   // the directory name
@@ -155,18 +160,29 @@ bool reg_key_writable(int dir_fd);
 // is removed by the next program that deletes or creates a key in that hive.
 // Its dot keeps it out of every listing of keys.
 
-// The trash folder of root, open (made when missing).
-int reg_trash_open(plat_root root, int* trash_fd);
+// The trash folder in the hive folder hive_fd, open (made when missing).
+// The trash works in the hive folder it is given and knows nothing of
+// the registry root.
+int reg_trash_open(int hive_fd, int* trash_fd);
 
 // Removes everything in the trash; the caller holds the trash's lock.
 void reg_trash_empty(int trash_fd);
 
-// Empties the trash of root when anything is left in it; takes the lock.
-void reg_trash_sweep_root(plat_root root);
+// Empties the trash when a killed delete left anything in it; the caller
+// holds the trash's lock.
+void reg_trash_empty_leftovers(int trash_fd);
+
+// Empties the trash of the hive folder hive_fd when anything is left in
+// it; takes the lock.
+void reg_trash_sweep(int hive_fd);
 
 // A name for one folder in the trash, of this process alone.
 std::string reg_trash_name();
 
+
+// Deletes the key root\path, which must hold no sub-key
+// (PLAT_ACCESS_DENIED then, as for a hive itself or a read-only key).
+int reg_delete_key(plat_root root, const char* path);
 
 #endif
 #endif

@@ -18,12 +18,8 @@
 
 static const char TRASH_DIR[] = ".trash";
 
-int reg_trash_open(plat_root root, int* trash_fd)
+int reg_trash_open(int hive_fd, int* trash_fd)
 {
-    int hive_fd;
-    int status = reg_hive_fd(root, &hive_fd);
-    if (status != PLAT_OK)
-        return status;
     *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (*trash_fd < 0 && errno == ENOENT) {
         if (mkdirat(hive_fd, TRASH_DIR, 0700) != 0 && errno != EEXIST)
@@ -31,6 +27,14 @@ int reg_trash_open(plat_root root, int* trash_fd)
         *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     return *trash_fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
+}
+
+// The sweep rule: a trash holds what a killed delete left when it holds
+// any folder. An empty trash has two links, its own and "..", and each
+// folder in it adds one.
+static bool holds_leftovers(const struct stat& trash)
+{
+    return S_ISDIR(trash.st_mode) && trash.st_nlink > 2;
 }
 
 void reg_trash_empty(int trash_fd)
@@ -44,20 +48,23 @@ void reg_trash_empty(int trash_fd)
         store_sync_at_exit(trash_fd);
 }
 
-void reg_trash_sweep_root(plat_root root)
+void reg_trash_empty_leftovers(int trash_fd)
 {
-    int hive_fd;
-    if (reg_hive_fd(root, &hive_fd) != PLAT_OK)
-        return;
-    // An empty trash has no folder in it: two links, its own and "..".
-    struct stat info;
-    bool left = fstatat(hive_fd, TRASH_DIR, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode) &&
-                info.st_nlink > 2;
+    struct stat trash;
+    if (fstat(trash_fd, &trash) == 0 && holds_leftovers(trash))
+        reg_trash_empty(trash_fd);
+}
+
+void reg_trash_sweep(int hive_fd)
+{
+    // Looked at by name first: a trash with nothing left is not opened.
+    struct stat trash;
     int trash_fd;
-    if (!left || reg_trash_open(root, &trash_fd) != PLAT_OK)
+    if (fstatat(hive_fd, TRASH_DIR, &trash, AT_SYMLINK_NOFOLLOW) != 0 || !holds_leftovers(trash) ||
+        reg_trash_open(hive_fd, &trash_fd) != PLAT_OK)
         return;
     if (store_lock(trash_fd)) {
-        reg_trash_empty(trash_fd);
+        reg_trash_empty_leftovers(trash_fd);
         flock(trash_fd, LOCK_UN);
     }
     close(trash_fd);

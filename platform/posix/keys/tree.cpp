@@ -197,10 +197,7 @@ static bool find_entry(int dir_fd, const std::string& utf8, std::string* entry)
     return false;
 }
 
-// Whether the open folder dir_fd still stands at entry in parent_fd (-1:
-// a hive, which always stands): a deleted key's folder has been removed or
-// moved to the trash.
-static bool still_stands(int parent_fd, const std::string& entry, int dir_fd)
+bool reg_folder_stands(int parent_fd, const std::string& entry, int dir_fd)
 {
     struct stat held, named;
     if (fstat(dir_fd, &held) != 0 || held.st_nlink == 0)
@@ -222,7 +219,7 @@ static int create_entry(int parent_fd, const std::string& entry_in_parent, int d
     if (!store_lock(dir_fd))
         return posix_status_from_errno(errno);
     int status = PLAT_OK;
-    if (!still_stands(parent_fd, entry_in_parent, dir_fd)) {
+    if (!reg_folder_stands(parent_fd, entry_in_parent, dir_fd)) {
         status = PLAT_NOT_FOUND;
     } else {
         store_fault_point("create-before-mkdir");
@@ -365,8 +362,9 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
             close(parent);
         return status;
     }
-    if (made)
-        reg_trash_sweep_root(root);
+    int hive_fd;
+    if (made && reg_hive_fd(root, &hive_fd) == PLAT_OK)
+        reg_trash_sweep(hive_fd);
     if (parent >= 0) {
         walked.pop_back();
         remember_parent(root, walked, parent);
