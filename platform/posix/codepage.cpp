@@ -1,39 +1,22 @@
-// The active ANSI code page as Wine derives it from the Unix locale: 932 for
-// a Japanese locale, 1252 otherwise. QUILLBAY_CODEPAGE overrides it.
+// The active ANSI code page (text/code_page.cpp) with its case and lead-byte
+// tables, and the lower case of its double-byte characters.
 #ifndef _WIN32
-#include <stdlib.h>
 #include <string.h>
 
 #include "platform.h"
 #include "text/text.h"
 
-static unsigned active_code_page()
-{
-    const char* forced = getenv("QUILLBAY_CODEPAGE");
-    if (forced != NULL && *forced != '\0')
-        return (unsigned)strtoul(forced, NULL, 10) == 932 ? 932 : 1252;
-    const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
-    for (const char* name : names) {
-        const char* locale = getenv(name);
-        if (locale != NULL && *locale != '\0')
-            return strncmp(locale, "ja_JP", 5) == 0 || strncmp(locale, "ja.", 3) == 0 ? 932 : 1252;
-    }
-    return 1252;
-}
-
 int plat_code_page(plat_code_page_info* info)
 {
     memset(info, 0, sizeof *info);
-    info->code_page = active_code_page();
+    info->code_page = text_code_page();
     for (int c = 0; c < 256; ++c)
         info->lower[c] = (unsigned char)c;
     for (int c = 'A'; c <= 'Z'; ++c)
         info->lower[c] = (unsigned char)(c + 32);
     if (info->code_page == 932) {
-        for (int c = 0x81; c <= 0x9F; ++c)
-            info->lead[c] = 1;
-        for (int c = 0xE0; c <= 0xFC; ++c)
-            info->lead[c] = 1;
+        for (int c = 0x80; c < 0x100; ++c)
+            info->lead[c] = text_is_cp932_lead((unsigned char)c) ? 1 : 0;
     } else {
         // Windows-1252: the accented capitals and the four extra capitals.
         for (int c = 0xC0; c <= 0xDE; ++c)
@@ -68,8 +51,7 @@ static unsigned cyrillic_small(unsigned code)
 
 int plat_lower_double_byte(unsigned char pair[2])
 {
-    static const unsigned code_page = active_code_page();
-    if (code_page != 932)
+    if (text_code_page() != 932)
         return PLAT_FAILED;
     unsigned trail = pair[1];
     if (trail < 0x40 || trail == 0x7F || trail > 0xFC)

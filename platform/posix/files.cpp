@@ -48,18 +48,10 @@ bool has_wildcard(const char* s)
 // NULL when there is none.
 const char* last_separator(const char* name)
 {
-    plat_code_page_info info;
-    plat_code_page(&info);
     const char* last = NULL;
-    for (const char* p = name; *p != '\0';) {
-        if (info.lead[(unsigned char)*p] && p[1] != '\0') {
-            p += 2;
-            continue;
-        }
+    for (const char* p = name; *p != '\0'; p += text_char_len(p))
         if (is_sep(*p))
             last = p;
-        ++p;
-    }
     return last;
 }
 
@@ -230,25 +222,11 @@ int plat_search_path(const char* dir, const char* name, const char* ext, char* o
             return status;
     }
 
-    // PATH as the Unix side sets it: ':' between Unix directories, unless
-    // it was written the Windows way with ';'.
-    const char* path = getenv("PATH");
-    if (path == NULL)
-        return PLAT_NOT_FOUND;
-    char sep = strchr(path, ';') != NULL ? ';' : ':';
-    for (const char* p = path; *p != '\0';) {
-        const char* end = strchr(p, sep);
-        if (end == NULL)
-            end = p + strlen(p);
-        char entry[POSIX_PATH_SIZE];
-        size_t n = 0;
-        for (const char* q = p; q < end && n + 1 < sizeof entry; ++q)
-            if (*q != '"')
-                entry[n++] = *q;
-        entry[n] = '\0';
-        p = *end != '\0' ? end + 1 : end;
-        if (n == 0)
-            continue;
+    // Then the folders of PATH, a Unix folder given in its Windows form.
+    for (const std::string& dir : posix_path_dirs()) {
+        // Cut to a name's room, as the fixed buffer it was once read into cut it.
+        std::string cut = dir.substr(0, POSIX_PATH_SIZE - 1);
+        const char* entry = cut.c_str();
         char windows_dir[POSIX_PATH_SIZE];
         int converted = entry[0] == '/'
                             ? posix_windows_path(entry, windows_dir, sizeof windows_dir)
@@ -264,12 +242,7 @@ int plat_search_path(const char* dir, const char* name, const char* ext, char* o
 
 int plat_current_dir(char* out, size_t out_size)
 {
-    if (out_size > 0)
-        out[0] = '\0';
-    char native[POSIX_PATH_SIZE];
-    if (getcwd(native, sizeof native) == NULL)
-        return posix_status_from_errno(errno);
-    return posix_windows_path(native, out, out_size);
+    return posix_current_dir(out, out_size);
 }
 
 int plat_set_current_dir(const char* dir)

@@ -30,17 +30,6 @@ const size_t COMMAND_LINE_LIMIT = 32767;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-size_t char_len(const char* s)
-{
-    static plat_code_page_info info;
-    static bool ready = false;
-    if (!ready) {
-        plat_code_page(&info);
-        ready = true;
-    }
-    return info.lead[(unsigned char)s[0]] && s[1] != '\0' ? 2 : 1;
-}
-
 // Splits a command line as the C run-time does for a child: blanks and
 // tabs separate, double quotes group, 2n backslashes before a quote give n
 // and the quote groups, 2n+1 give n and a literal quote, "" inside quotes
@@ -59,8 +48,8 @@ std::vector<std::string> split_command_line(const char* line)
             if (*p == '"')
                 quoted = !quoted;
             else
-                word.append(p, char_len(p));
-            p += char_len(p);
+                word.append(p, text_char_len(p));
+            p += text_char_len(p);
         }
         words.push_back(word);
     }
@@ -96,7 +85,7 @@ std::vector<std::string> split_command_line(const char* line)
                     ++p;
                 }
             } else {
-                size_t n = char_len(p);
+                size_t n = text_char_len(p);
                 word.append(p, n);
                 p += n;
             }
@@ -161,7 +150,7 @@ int run_and_wait(const char* native, char* const* argv)
 int try_program(const std::string& name, char* const* argv)
 {
     size_t last = 0;
-    for (size_t i = 0; i < name.size(); i += char_len(name.c_str() + i))
+    for (size_t i = 0; i < name.size(); i += text_char_len(name.c_str() + i))
         if (name[i] == '\\' || name[i] == '/')
             last = i + 1;
     static const char* const EXTENSIONS[] = {".com", ".exe", ".bat", ".cmd", ""};
@@ -271,21 +260,9 @@ int plat_spawn_wait(const char* program, const char* const* argv)
     std::string name = program;
     int error = try_program(name, child_argv.data());
     if (error == ENOENT && name.find('/') == std::string::npos) {
-        const char* path = getenv("PATH");
-        std::string dirs = path != NULL ? path : "";
-        char sep = dirs.find(';') != std::string::npos ? ';' : ':';
-        size_t start = 0;
-        while (error == ENOENT && start <= dirs.size()) {
-            size_t end = dirs.find(sep, start);
-            if (end == std::string::npos)
-                end = dirs.size();
-            std::string dir;
-            for (size_t i = start; i < end; ++i)
-                if (dirs[i] != '"')
-                    dir += dirs[i];
-            start = end + 1;
-            if (dir.empty())
-                continue;
+        std::vector<std::string> dirs = posix_path_dirs();
+        for (size_t i = 0; error == ENOENT && i < dirs.size(); ++i) {
+            std::string dir = dirs[i];
             char ansi_dir[POSIX_PATH_SIZE];
             if (posix_from_utf8(dir.c_str(), ansi_dir, sizeof ansi_dir) != PLAT_OK)
                 continue;
@@ -295,13 +272,6 @@ int plat_spawn_wait(const char* program, const char* const* argv)
                                 child_argv.data());
         }
     }
-    // The start failures that _spawnvp tells apart; anything else is one.
-    switch (error) {
-    case 0: return PLAT_OK;
-    case ENOENT: return PLAT_NOT_FOUND;
-    case E2BIG: return PLAT_TOO_LONG;
-    case ENOMEM: return PLAT_NO_MEMORY;
-    default: return PLAT_FAILED;
-    }
+    return posix_spawn_status_from_errno(error);
 }
 #endif

@@ -14,6 +14,7 @@
 #include "keys/keys.h"
 #include "platform.h"
 #include "posix_status.h"
+#include "store/store.h"
 #include "text/text.h"
 
 // An open key: its folder, its values as loaded, its sub-keys as listed, and
@@ -69,12 +70,7 @@ int list_subkeys(plat_key key)
         return posix_status_from_errno(errno);
     if (now.st_nlink == 0)
         return PLAT_NOT_FOUND;   // the key has been deleted
-    if (key->subkeys_listed && now.st_nlink == key->listed_stamp.st_nlink &&
-        now.st_size == key->listed_stamp.st_size &&
-        now.st_mtim.tv_sec == key->listed_stamp.st_mtim.tv_sec &&
-        now.st_mtim.tv_nsec == key->listed_stamp.st_mtim.tv_nsec &&
-        now.st_ctim.tv_sec == key->listed_stamp.st_ctim.tv_sec &&
-        now.st_ctim.tv_nsec == key->listed_stamp.st_ctim.tv_nsec)
+    if (key->subkeys_listed && store_same_stamp(now, key->listed_stamp))
         return PLAT_OK;
     key->subkeys_listed = false;
     int status = reg_list_subkeys(key->dir_fd, &key->subkeys);

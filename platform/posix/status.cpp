@@ -25,4 +25,19 @@ int posix_status_from_errno(int error)
     default: return PLAT_FAILED;
     }
 }
+int posix_failure_from_errno(int error)
+{
+    int status = posix_status_from_errno(error);
+    return status == PLAT_OK ? PLAT_FAILED : status;
+}
+int posix_spawn_status_from_errno(int error)
+{
+    switch (error) {
+    case 0: return PLAT_OK;
+    case ENOENT: return PLAT_NOT_FOUND;
+    case E2BIG: return PLAT_TOO_LONG;
+    case ENOMEM: return PLAT_NO_MEMORY;
+    default: return PLAT_FAILED;
+    }
+}
 #endif

@@ -115,11 +115,6 @@ void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* l
 // The file written whole: one sorted line each.
 std::string reg_format_values(const reg_value_map& values);
 
-// The values of the key in dir; no values file is no values.
-int reg_load_values(const std::string& dir, std::vector<reg_value>* values);
-// Replaces the values file (removes it when no value is left).
-int reg_save_values(const std::string& dir, const std::vector<reg_value>& values);
-
 // The values of one open key, loaded once and kept with the handle. Before
 // each use the values file is compared with the one loaded (the same file,
 // size and times), so a change by another process is seen without reading an

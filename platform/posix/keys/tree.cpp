@@ -163,14 +163,12 @@ int reg_open_hive(plat_root root, int* fd)
 // double-byte character's second byte may be 0x5C).
 static std::string next_name(const char** path)
 {
-    static plat_code_page_info code_page;
-    static bool loaded = plat_code_page(&code_page) == PLAT_OK;
     std::string name;
     const char* p = *path;
     while (*p && *p != '\\') {
-        if (loaded && code_page.lead[(unsigned char)*p] && p[1])
-            name += *p++;
-        name += *p++;
+        size_t n = text_char_len(p);
+        name.append(p, n);
+        p += n;
     }
     *path = *p ? p + 1 : p;
     return name;

@@ -17,13 +17,6 @@ namespace {
 // small key is cheap to rewrite and reads best that way.
 const size_t SMALL_KEY = 8;
 
-bool same_file(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
-
 void forget_file(reg_value_cache* cache)
 {
     if (cache->file_fd >= 0)
@@ -106,7 +99,7 @@ int append(int dir_fd, reg_value_cache* cache, const std::string& line)
     } else if (!store_write_all(fd, text)) {
         int error = errno;
         store_fault_point("append-cut");   // what a kill in the write leaves
-        status = posix_status_from_errno(error) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(error);
+        status = posix_failure_from_errno(error);
         if (ftruncate(fd, info.st_size) != 0)
             status = PLAT_FAILED;
     } else if (fstat(fd, &cache->stamp) != 0) {
@@ -209,7 +202,7 @@ int reg_cache_refresh(int dir_fd, reg_value_cache* cache)
             return load(dir_fd, cache);
         return PLAT_OK;
     }
-    if (cache->loaded && cache->file_fd >= 0 && same_file(now, cache->stamp))
+    if (cache->loaded && cache->file_fd >= 0 && store_same_stamp(now, cache->stamp))
         return PLAT_OK;
     return load(dir_fd, cache);
 }

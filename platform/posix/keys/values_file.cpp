@@ -1,14 +1,10 @@
 // The values file of a registry key: REGEDIT4 value lines, read and written
 // whole.
 #ifndef _WIN32
-#include <errno.h>
 #include <stdio.h>
-#include <unistd.h>
 
 #include "keys/keys.h"
 #include "platform.h"
-#include "posix_status.h"
-#include "store/store.h"
 #include "text/text.h"
 
 bool reg_is_string_type(uint32_t type)
@@ -310,35 +306,5 @@ std::string reg_format_values(const reg_value_map& values)
     for (const auto& entry : values)
         text += reg_format_value(entry.second) + "\n";
     return text;
-}
-
-int reg_load_values(const std::string& dir, std::vector<reg_value>* values)
-{
-    values->clear();
-    std::string bytes;
-    int status = store_read_file((dir + "/" + REG_VALUES_FILE).c_str(), &bytes);
-    if (status == PLAT_NOT_FOUND)
-        return PLAT_OK;
-    if (status != PLAT_OK)
-        return status;
-    reg_value_map map;
-    reg_parse_values(bytes, &map, NULL);
-    for (const auto& entry : map)
-        values->push_back(entry.second);
-    return PLAT_OK;
-}
-
-int reg_save_values(const std::string& dir, const std::vector<reg_value>& values)
-{
-    std::string path = dir + "/" + REG_VALUES_FILE;
-    if (values.empty()) {
-        if (unlink(path.c_str()) != 0 && errno != ENOENT)
-            return posix_status_from_errno(errno);
-        return PLAT_OK;
-    }
-    reg_value_map map;
-    for (reg_value value : values)
-        put_value(&map, value);
-    return store_write_file(path.c_str(), reg_format_values(map));
 }
 #endif

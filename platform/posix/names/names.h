@@ -7,6 +7,9 @@
 
 #include <stddef.h>
 
+#include <string>
+#include <vector>
+
 #include "platform.h"
 
 // Windows path names on a Unix file system, the way Wine presents it. Drive
@@ -79,6 +82,17 @@ int posix_name_from_unix(const char* utf8, char* out, size_t out_size, bool* sub
 // one of " * : < > ? |. The walk is by character, so the second byte of a
 // double-byte character ('|' is one) does not count.
 bool posix_forbidden_in_name(const char* component, size_t length);
+
+// The current directory as the program sees it, Z:\...; out is empty on
+// a failure, which is the errno of a current directory that cannot be
+// read (removed, say) or the failure of posix_windows_path.
+int posix_current_dir(char* out, size_t out_size);
+
+// The folders of PATH as the Unix side sets it: ':' between them, unless
+// it was written the Windows way with ';'. Double quotes are dropped and
+// empty entries skipped; each folder is as PATH gives it (UTF-8, a Unix
+// folder or a Windows one).
+std::vector<std::string> posix_path_dirs();
 
 #endif
 #endif

@@ -33,13 +33,6 @@ const plat_code_page_info& code_page()
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
-// Bytes of the character at s: a lead byte and a non-zero byte after it
-// are one character.
-size_t char_len(const char* s)
-{
-    return code_page().lead[(unsigned char)s[0]] && s[1] != '\0' ? 2 : 1;
-}
-
 bool is_drive(const char* s)
 {
     char c = s[0];
@@ -54,15 +47,6 @@ bool append(char* dst, size_t size, size_t* len, const char* src, size_t n)
     *len += n;
     dst[*len] = '\0';
     return true;
-}
-
-// The current directory as the program sees it, Z:\...
-int current_dir(char* out, size_t out_size)
-{
-    char native[POSIX_PATH_SIZE];
-    if (getcwd(native, sizeof native) == NULL)
-        return PLAT_FAILED;
-    return posix_windows_path(native, out, out_size);
 }
 
 // A component of the path being normalised: where it starts in the
@@ -100,7 +84,7 @@ int normalise(const char* combined, size_t root_len, char* out, size_t out_size,
         }
         const char* start = p;
         while (*p != '\0' && !is_sep(*p))
-            p += char_len(p);
+            p += text_char_len(p);
         size_t n = (size_t)(p - start);
         const char* rest = p;
         while (is_sep(*rest))
@@ -171,7 +155,7 @@ bool fold_equal(const char* a, const char* b)
 {
     const plat_code_page_info& info = code_page();
     while (*a != '\0' && *b != '\0') {
-        size_t na = char_len(a), nb = char_len(b);
+        size_t na = text_char_len(a), nb = text_char_len(b);
         if (na != nb)
             return false;
         if (na == 2) {
@@ -192,7 +176,7 @@ bool fold_equal(const char* a, const char* b)
 
 bool contains_tilde(const char* s)
 {
-    for (; *s != '\0'; s += char_len(s))
+    for (; *s != '\0'; s += text_char_len(s))
         if (*s == '~')
             return true;
     return false;
@@ -245,7 +229,7 @@ bool valid_83(const char* name)
     size_t base = 0, ext = 0;
     bool dot = false;
     for (const char* p = name; *p != '\0';) {
-        size_t n = char_len(p);
+        size_t n = text_char_len(p);
         if (n == 1 && *p == '.') {
             if (dot || base == 0)
                 return false;
@@ -280,7 +264,7 @@ std::string short_part(const char* s, size_t n, size_t limit)
 {
     std::string out;
     for (size_t i = 0; i < n;) {
-        size_t len = char_len(s + i);
+        size_t len = text_char_len(s + i);
         if (len == 2) {
             if (out.size() + 2 > limit)
                 break;
@@ -305,7 +289,7 @@ std::string fold_key(const char* s)
     const plat_code_page_info& info = code_page();
     std::string out;
     while (*s != '\0') {
-        if (char_len(s) == 2) {
+        if (text_char_len(s) == 2) {
             unsigned char pair[2] = {(unsigned char)s[0], (unsigned char)s[1]};
             plat_lower_double_byte(pair);
             out += (char)pair[0];
@@ -351,7 +335,7 @@ std::string hashed_short_name(const char* long_name, const std::string& folded,
     while (*name == '.')
         ++name;
     const char* dot = NULL;
-    for (const char* p = name; *p != '\0'; p += char_len(p))
+    for (const char* p = name; *p != '\0'; p += text_char_len(p))
         if (*p == '.')
             dot = p;
     size_t base_len = dot != NULL ? (size_t)(dot - name) : strlen(name);
@@ -454,9 +438,13 @@ int posix_full_path(const char* name, char* out, size_t out_size, size_t* last_c
         fits = append(combined, sizeof combined, &len, name, strlen(name));
     } else {
         char cwd[POSIX_PATH_SIZE];
-        int status = current_dir(cwd, sizeof cwd);
+        int status = posix_current_dir(cwd, sizeof cwd);
+        // A current directory that cannot be read fails the name as a
+        // whole; one too long for a name makes the name too long.
+        if (status == PLAT_MORE_DATA)
+            return PLAT_TOO_LONG;
         if (status != PLAT_OK)
-            return status == PLAT_MORE_DATA ? PLAT_TOO_LONG : status;
+            return status == PLAT_BAD_NAME ? status : PLAT_FAILED;
         if (is_drive(name)) {
             // Drive-relative: the current directory of the current drive,
             // the root of any other.
@@ -536,7 +524,7 @@ int posix_native_path(const char* windows_path, char* out, size_t out_size)
     while (*p != '\0') {
         const char* start = p;
         while (*p != '\0' && *p != '\\')
-            p += char_len(p);
+            p += text_char_len(p);
         char ansi[POSIX_PATH_SIZE];
         size_t n = (size_t)(p - start);
         if (n >= sizeof ansi)

@@ -21,12 +21,9 @@ bool forbidden_char(unsigned char c)
 // Bytes of the UTF-8 sequence at s; 1 for a byte that starts none.
 size_t utf8_len(const unsigned char* s)
 {
-    size_t n = s[0] < 0x80 ? 1 : (s[0] & 0xE0) == 0xC0 ? 2 : (s[0] & 0xF0) == 0xE0 ? 3
-                                                     : (s[0] & 0xF8) == 0xF0 ? 4 : 1;
-    for (size_t i = 1; i < n; ++i)
-        if ((s[i] & 0xC0) != 0x80)
-            return 1;
-    return n;
+    unsigned cp;
+    size_t n = text_decode_utf8((const char*)s, (size_t)-1, &cp);
+    return n != 0 ? n : 1;
 }
 
 }  // namespace
@@ -76,17 +73,9 @@ int posix_name_from_unix(const char* utf8, char* out, size_t out_size, bool* sub
 
 bool posix_forbidden_in_name(const char* component, size_t length)
 {
-    plat_code_page_info info;
-    plat_code_page(&info);
-    for (size_t i = 0; i < length; ++i) {
-        unsigned char c = (unsigned char)component[i];
-        if (info.lead[c] && i + 1 < length) {
-            ++i;
-            continue;
-        }
-        if (forbidden_char(c))
+    for (size_t i = 0; i < length; i += text_char_len(component + i))
+        if (forbidden_char((unsigned char)component[i]))
             return true;
-    }
     return false;
 }
 #endif

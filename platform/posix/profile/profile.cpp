@@ -33,21 +33,8 @@ std::string utf16le_to_utf8(const std::string& bytes, size_t start)
         }
         if (cp >= 0xD800 && cp < 0xE000)
             cp = 0xFFFD;
-        if (cp < 0x80) {
-            out += (char)cp;
-        } else if (cp < 0x800) {
-            out += (char)(0xC0 | cp >> 6);
-            out += (char)(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += (char)(0xE0 | cp >> 12);
-            out += (char)(0x80 | (cp >> 6 & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        } else {
-            out += (char)(0xF0 | cp >> 18);
-            out += (char)(0x80 | (cp >> 12 & 0x3F));
-            out += (char)(0x80 | (cp >> 6 & 0x3F));
-            out += (char)(0x80 | (cp & 0x3F));
-        }
+        char bytes[4];
+        out.append(bytes, text_encode_utf8(cp, bytes));
     }
     return out;
 }
@@ -58,19 +45,10 @@ std::string utf8_to_utf16le(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        unsigned char c = (unsigned char)text[i];
-        size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-        unsigned cp = c;
-        bool valid = n > 0 && i + n <= text.size();
-        if (valid && n > 1) {
-            cp = n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-            for (size_t k = 1; k < n && valid; ++k) {
-                valid = ((unsigned char)text[i + k] & 0xC0) == 0x80;
-                cp = cp << 6 | ((unsigned char)text[i + k] & 0x3F);
-            }
-        }
-        if (!valid) {
-            cp = c;
+        unsigned cp;
+        size_t n = text_decode_utf8(text.data() + i, text.size() - i, &cp);
+        if (n == 0) {
+            cp = (unsigned char)text[i];
             n = 1;
         }
         i += n;

@@ -39,9 +39,9 @@ int store_read_fd(int fd, std::string* data)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            int status = posix_status_from_errno(errno);
+            int status = posix_failure_from_errno(errno);
             data->clear();
-            return status == PLAT_OK ? PLAT_FAILED : status;
+            return status;
         }
         data->append(chunk, (size_t)got);
     }
@@ -61,6 +61,14 @@ int store_read_file(const char* native_path, std::string* data)
                                          : PLAT_ACCESS_DENIED;
     close(fd);
     return status;
+}
+
+bool store_same_stamp(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_nlink == b.st_nlink &&
+           a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 bool store_write_all(int fd, const std::string& data)
@@ -190,8 +198,7 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data)
     if (!ok) {
         if (!temp.empty())
             unlinkat(dir_fd, temp.c_str(), 0);
-        int status = posix_status_from_errno(error);
-        return status == PLAT_OK ? PLAT_FAILED : status;
+        return posix_failure_from_errno(error);
     }
     store_sync_at_exit(dir_fd);
     return PLAT_OK;

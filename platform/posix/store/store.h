@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <stddef.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -34,6 +35,11 @@ int store_read_file(const char* native_path, std::string* data);
 // be written (read-only) is refused with PLAT_ACCESS_DENIED, as Windows
 // refuses to replace it; a new file gets the usual permissions.
 int store_write_file(const char* native_path, const std::string& data);
+
+// Whether two looks at a file or folder saw it unchanged: the same file,
+// links, size and modification and change times. What a cache loaded is
+// trusted while the stamp it took then still holds.
+bool store_same_stamp(const struct stat& a, const struct stat& b);
 
 // Writes all of data to fd; false with errno set when it cannot.
 bool store_write_all(int fd, const std::string& data);

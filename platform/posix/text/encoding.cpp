@@ -20,17 +20,6 @@ const unsigned short CP1252_HIGH[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-unsigned active_code_page()
-{
-    static unsigned code_page = 0;
-    if (code_page == 0) {
-        plat_code_page_info info;
-        plat_code_page(&info);
-        code_page = info.code_page;
-    }
-    return code_page;
-}
-
 void clear(char* out, size_t out_size)
 {
     if (out_size > 0)
@@ -41,21 +30,8 @@ void clear(char* out, size_t out_size)
 // with a terminator after it.
 bool put_utf8(unsigned cp, char* out, size_t out_size, size_t* used)
 {
-    unsigned char bytes[3];
-    size_t n;
-    if (cp < 0x80) {
-        bytes[0] = (unsigned char)cp;
-        n = 1;
-    } else if (cp < 0x800) {
-        bytes[0] = (unsigned char)(0xC0 | cp >> 6);
-        bytes[1] = (unsigned char)(0x80 | (cp & 0x3F));
-        n = 2;
-    } else {
-        bytes[0] = (unsigned char)(0xE0 | cp >> 12);
-        bytes[1] = (unsigned char)(0x80 | (cp >> 6 & 0x3F));
-        bytes[2] = (unsigned char)(0x80 | (cp & 0x3F));
-        n = 3;
-    }
+    char bytes[4];
+    size_t n = text_encode_utf8(cp, bytes);
     if (*used + n >= out_size)
         return false;
     memcpy(out + *used, bytes, n);
@@ -63,22 +39,15 @@ bool put_utf8(unsigned cp, char* out, size_t out_size, size_t* used)
     return true;
 }
 
-// Decodes one UTF-8 sequence; 0 bytes consumed for malformed input.
+// Decodes one UTF-8 sequence of a terminated text; 0 bytes consumed for
+// malformed input, an overlong form included. Four-byte characters are
+// beyond any 8-bit code page, so they count as malformed here too.
 size_t get_utf8(const unsigned char* s, unsigned* cp)
 {
-    if (s[0] < 0x80) {
-        *cp = s[0];
-        return 1;
-    }
-    if ((s[0] & 0xE0) == 0xC0 && (s[1] & 0xC0) == 0x80) {
-        *cp = (s[0] & 0x1Fu) << 6 | (s[1] & 0x3Fu);
-        return *cp >= 0x80 ? 2 : 0;
-    }
-    if ((s[0] & 0xF0) == 0xE0 && (s[1] & 0xC0) == 0x80 && (s[2] & 0xC0) == 0x80) {
-        *cp = (s[0] & 0x0Fu) << 12 | (s[1] & 0x3Fu) << 6 | (s[2] & 0x3Fu);
-        return *cp >= 0x800 ? 3 : 0;
-    }
-    return 0;   // four-byte characters are beyond any 8-bit code page
+    size_t n = text_decode_utf8((const char*)s, (size_t)-1, cp);
+    if (n == 4 || (n == 2 && *cp < 0x80) || (n == 3 && *cp < 0x800))
+        return 0;
+    return n;
 }
 
 int cp1252_to_utf8(const char* ansi, char* out, size_t out_size)
@@ -137,7 +106,6 @@ int cp1252_from_utf8(const char* utf8, char* out, size_t out_size)
 // page's default character U+30FB. *exact is false for that default: the
 // text had no character there.
 const unsigned CP932_DEFAULT_CHAR = 0x30FB;
-bool is_cp932_lead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
 {
@@ -152,7 +120,7 @@ size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
         *cp = b == 0x80 ? 0x80 : b == 0xA0 ? 0xF8F0 : 0xF8F1 + (b - 0xFD);
         return 1;
     }
-    if (!is_cp932_lead(b)) {
+    if (!text_is_cp932_lead(b)) {
         *cp = 0xFF61 + (b - 0xA1);   // half-width katakana
         return 1;
     }
@@ -290,7 +258,7 @@ int posix_to_utf8(const char* ansi, char* out, size_t out_size)
 {
     if (out_size == 0)
         return PLAT_MORE_DATA;
-    if (active_code_page() != 932)
+    if (text_code_page() != 932)
         return cp1252_to_utf8(ansi, out, out_size);
     return cp932_to_utf8(ansi, out, out_size, false);
 }
@@ -299,7 +267,7 @@ int posix_to_utf8_replacing(const char* ansi, char* out, size_t out_size)
 {
     if (out_size == 0)
         return PLAT_MORE_DATA;
-    if (active_code_page() != 932)
+    if (text_code_page() != 932)
         return cp1252_to_utf8(ansi, out, out_size);
     return cp932_to_utf8(ansi, out, out_size, true);
 }
@@ -308,7 +276,7 @@ int posix_from_utf8(const char* utf8, char* out, size_t out_size)
 {
     if (out_size == 0)
         return PLAT_MORE_DATA;
-    if (active_code_page() != 932)
+    if (text_code_page() != 932)
         return cp1252_from_utf8(utf8, out, out_size);
     return cp932_from_utf8(utf8, out, out_size);
 }
@@ -331,8 +299,8 @@ int posix_from_utf8_replacing(const char* utf8, char* out, size_t out_size)
             piece = "??";
         } else if (n == 0) {
             n = utf8_cut_short(s);
-        } else if (posix_best_fit(active_code_page(), cp) != NULL) {
-            piece = posix_best_fit(active_code_page(), cp);
+        } else if (posix_best_fit(text_code_page(), cp) != NULL) {
+            piece = posix_best_fit(text_code_page(), cp);
         } else {
             memcpy(one, s, n);
             if (posix_from_utf8(one, converted, sizeof converted) == PLAT_OK)

@@ -12,21 +12,11 @@
 // equals a real character).
 static unsigned next_code_point(const std::string& s, size_t* at)
 {
-    const unsigned char* p = (const unsigned char*)s.data() + *at;
-    size_t left = s.size() - *at;
-    unsigned c = p[0];
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    if (n == 0 || n > left) {
-        ++*at;
-        return 0x110000 + c;
-    }
-    unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) {
-            ++*at;
-            return 0x110000 + c;
-        }
-        cp = cp << 6 | (p[i] & 0x3Fu);
+    unsigned cp;
+    size_t n = text_decode_utf8(s.data() + *at, s.size() - *at, &cp);
+    if (n == 0) {
+        cp = 0x110000 + (unsigned char)s[*at];
+        n = 1;
     }
     *at += n;
     return cp;

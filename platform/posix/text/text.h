@@ -1,7 +1,9 @@
 // Internal to the posix backend, the text wing: the programs' ANSI code
 // page (932 or 1252) against UTF-8 and Unicode, and nothing of files.
-// Files: encoding.cpp and best_fit.cpp (conversion), pieces.cpp (text with
-// zeros inside), fold.cpp (case folding and UTF-16 lengths).
+// Files: code_page.cpp (the active code page and its characters),
+// encoding.cpp and best_fit.cpp (conversion), pieces.cpp (text with
+// zeros inside), fold.cpp (case folding and UTF-16 lengths), utf8.cpp (the one UTF-8
+// decoder and encoder).
 #ifndef QUILLBAY_POSIX_TEXT_H
 #define QUILLBAY_POSIX_TEXT_H
 #ifndef _WIN32
@@ -15,6 +17,29 @@
 // The boundary between the programs' 8-bit ANSI code-page text (932 or 1252,
 // from plat_code_page) and the UTF-8 that Linux file names, arguments,
 // environment and terminals use.
+
+// The active ANSI code page as Wine derives it from the Unix locale: 932
+// for a Japanese locale, 1252 otherwise; QUILLBAY_CODEPAGE overrides it.
+// Read once, since it is fixed for a process.
+unsigned text_code_page();
+
+// Whether b starts a double-byte character of code page 932, and of the
+// active code page (never in 1252).
+bool text_is_cp932_lead(unsigned char b);
+bool text_is_lead_byte(unsigned char b);
+
+// The bytes of the character at s: 2 for a lead byte with a byte after it
+// that is no terminator, else 1. Every walk over code-page text goes by it.
+size_t text_char_len(const char* s);
+
+// The UTF-8 sequence at s (at most left bytes of it are looked at): its
+// length, 1 to 4, with its code point in *cp; 0 for a byte that starts no
+// sequence, or one whose continuation bytes are missing. Overlong forms
+// and surrogates pass; a caller that must refuse them looks at *cp.
+size_t text_decode_utf8(const char* s, size_t left, unsigned* cp);
+
+// The UTF-8 form of a code point below 0x110000 into out: its length.
+size_t text_encode_utf8(unsigned cp, char out[4]);
 
 // ANSI code-page text to UTF-8. PLAT_OK, PLAT_MORE_DATA when the result and
 // its terminator do not fit in out_size (out is then empty), PLAT_BAD_NAME
