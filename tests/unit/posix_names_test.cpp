@@ -3,9 +3,7 @@
 #ifndef _WIN32
 #include <string.h>
 
-#include <fstream>
 #include <string>
-#include <vector>
 
 #include "mbtext.h"
 #include "platform.h"
