@@ -303,6 +303,39 @@ static bool open_below_last_parent(plat_root root, const char* path, int* dir_fd
     return true;
 }
 
+// One step of a walk: the sub-key utf8 of the folder current (found at
+// name_in_parent in parent) opened as *next, made first when create asks
+// for it (*made then), its directory name in *found. *restart when the
+// walk must begin again from the hive.
+static int open_sub_key(int parent, const std::string& name_in_parent, int current,
+                        const std::string& utf8, bool create, int* next, std::string* found,
+                        bool* made, bool* restart)
+{
+    // A folder of the name as spelt is the common case: opened at once.
+    *found = reg_escape_name(utf8);
+    *next = openat(current, found->c_str(), DIR_FLAGS);
+    if (*next >= 0)
+        return PLAT_OK;
+    if (!find_entry(current, utf8, found)) {
+        if (!create)
+            return PLAT_NOT_FOUND;
+        int status = create_entry(parent, name_in_parent, current, utf8, found);
+        if (status == PLAT_NOT_FOUND)
+            *restart = true;
+        if (status != PLAT_OK)
+            return status;
+        *made = true;
+    }
+    *next = openat(current, found->c_str(), DIR_FLAGS);
+    if (*next < 0) {
+        // A link or a file where the key should be is no key; a key just
+        // made and deleted at once is walked to again.
+        *restart = create && errno == ENOENT;
+        return errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
+    }
+    return PLAT_OK;
+}
+
 // One walk from the hive down; *restart when a folder on the way was
 // deleted while a key was being made in it.
 static int walk_key_path(plat_root root, const char* path, bool create, int* dir_fd,
@@ -322,30 +355,12 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         status = text_to_utf8_bytes(name, &utf8);
         if (status != PLAT_OK)
             break;
-        // A folder of the name as spelt is the common case: opened at once.
-        std::string found = reg_escape_name(utf8);
-        int next = openat(current, found.c_str(), DIR_FLAGS);
-        if (next < 0 && !find_entry(current, utf8, &found)) {
-            if (!create) {
-                status = PLAT_NOT_FOUND;
-                break;
-            }
-            status = create_entry(parent, name_in_parent, current, utf8, &found);
-            if (status == PLAT_NOT_FOUND)
-                *restart = true;
-            if (status != PLAT_OK)
-                break;
-            made = true;
-        }
-        if (next < 0)
-            next = openat(current, found.c_str(), DIR_FLAGS);
-        if (next < 0) {
-            // A link or a file where the key should be is no key; a key
-            // just made and deleted at once is walked to again.
-            *restart = create && errno == ENOENT;
-            status = errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
+        std::string found;
+        int next;
+        status = open_sub_key(parent, name_in_parent, current, utf8, create, &next, &found, &made,
+                              restart);
+        if (status != PLAT_OK)
             break;
-        }
         if (parent >= 0)
             close(parent);
         parent = current;

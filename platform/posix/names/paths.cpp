@@ -56,6 +56,41 @@ struct component_stack {
     size_t count;
 };
 
+// How much of the component start (n bytes) names the entry: trailing dots
+// (and, for the last component, blanks) name the same entry without them,
+// and a component of dots only stays whole inside the path. 0 when nothing
+// is left, as of "..." at the end.
+size_t kept_length(const char* start, size_t n, bool last)
+{
+    size_t keep = n;
+    bool all_dots = true;
+    for (size_t i = 0; i < n; ++i)
+        if (start[i] != '.')
+            all_dots = false;
+    if (last) {
+        while (keep > 0 && (start[keep - 1] == '.' || start[keep - 1] == ' '))
+            --keep;
+    } else if (!all_dots) {
+        while (keep > 0 && start[keep - 1] == '.')
+            --keep;
+    }
+    return keep;
+}
+
+// Appends one component behind a separator (none right after the root)
+// and records where it starts on the stack. False when it does not fit.
+bool push_component(char* out, size_t out_size, size_t* len, size_t root_len,
+                    component_stack* stack, const char* start, size_t keep)
+{
+    size_t at = *len;
+    if (*len > root_len && !append(out, out_size, len, "\\", 1))
+        return false;
+    if (stack->count >= sizeof stack->start / sizeof stack->start[0])
+        return false;
+    stack->start[stack->count++] = at;
+    return append(out, out_size, len, start, keep);
+}
+
 // Normalises an absolute name whose root (X:\ or \\) is root_len bytes
 // long: "." and ".." resolved, separators collapsed and turned into '\',
 // trailing dots of inner components and trailing dots and blanks of the
@@ -63,6 +98,8 @@ struct component_stack {
 int normalise(const char* combined, size_t root_len, char* out, size_t out_size,
               size_t* last_component)
 {
+    // 16 KB, kept static rather than on the stack: the programs are single
+    // threaded and never come back into a path call from inside one.
     static component_stack stack;
     stack.count = 0;
     size_t len = 0;
@@ -103,32 +140,13 @@ int normalise(const char* combined, size_t root_len, char* out, size_t out_size,
             trailing = last && is_sep(*p);
             continue;
         }
-        // Trailing dots (and, for the last component, blanks) name the
-        // same entry without them. A component of dots only stays inside.
-        size_t keep = n;
-        bool all_dots = true;
-        for (size_t i = 0; i < n; ++i)
-            if (start[i] != '.')
-                all_dots = false;
-        if (last) {
-            while (keep > 0 && (start[keep - 1] == '.' || start[keep - 1] == ' '))
-                --keep;
-        } else if (!all_dots) {
-            while (keep > 0 && start[keep - 1] == '.')
-                --keep;
-        }
+        size_t keep = kept_length(start, n, last);
         if (keep == 0) {
             trailing = true;
             continue;
         }
         trailing = false;
-        size_t at = len;
-        if (len > root_len && !append(out, out_size, &len, "\\", 1))
-            return PLAT_MORE_DATA;
-        if (stack.count >= sizeof stack.start / sizeof stack.start[0])
-            return PLAT_MORE_DATA;
-        stack.start[stack.count++] = at;
-        if (!append(out, out_size, &len, start, keep))
+        if (!push_component(out, out_size, &len, root_len, &stack, start, keep))
             return PLAT_MORE_DATA;
     }
     // Whether the result ends in a separator is known from the walk: its last
@@ -412,30 +430,20 @@ bool resolve_component(const char* native_dir, const char* ansi, const char* utf
     return false;
 }
 
-}  // namespace
-
-int posix_full_path(const char* name, char* out, size_t out_size, size_t* last_component)
+// The name made absolute in combined (size bytes): a name with a drive and
+// a root or a network name as it is, anything else completed from the
+// current directory. *root_len is the length of its root, X:\ or \\.
+int make_absolute(const char* name, char* combined, size_t size, size_t* root_len)
 {
-    size_t ignored;
-    if (last_component == NULL)
-        last_component = &ignored;
-    *last_component = (size_t)-1;
-    if (out_size > 0)
-        out[0] = '\0';
-    if (name == NULL || name[0] == '\0')
-        return PLAT_BAD_NAME;
-
-    // The name made absolute, then normalised.
-    static char combined[2 * POSIX_PATH_SIZE];
     size_t len = 0;
-    size_t root_len = 3;
+    *root_len = 3;
     combined[0] = '\0';
     bool fits;
     if (is_drive(name) && is_sep(name[2])) {
-        fits = append(combined, sizeof combined, &len, name, strlen(name));
+        fits = append(combined, size, &len, name, strlen(name));
     } else if (is_sep(name[0]) && is_sep(name[1])) {
-        root_len = 2;
-        fits = append(combined, sizeof combined, &len, name, strlen(name));
+        *root_len = 2;
+        fits = append(combined, size, &len, name, strlen(name));
     } else {
         char cwd[POSIX_PATH_SIZE];
         int status = posix_current_dir(cwd, sizeof cwd);
@@ -450,29 +458,50 @@ int posix_full_path(const char* name, char* out, size_t out_size, size_t* last_c
             // the root of any other.
             char letter = (char)(name[0] & ~0x20);
             if (letter == cwd[0]) {
-                fits = append(combined, sizeof combined, &len, cwd, strlen(cwd)) &&
-                       append(combined, sizeof combined, &len, "\\", 1) &&
-                       append(combined, sizeof combined, &len, name + 2, strlen(name + 2));
+                fits = append(combined, size, &len, cwd, strlen(cwd)) &&
+                       append(combined, size, &len, "\\", 1) &&
+                       append(combined, size, &len, name + 2, strlen(name + 2));
             } else {
-                fits = append(combined, sizeof combined, &len, name, 2) &&
-                       append(combined, sizeof combined, &len, "\\", 1) &&
-                       append(combined, sizeof combined, &len, name + 2, strlen(name + 2));
+                fits = append(combined, size, &len, name, 2) &&
+                       append(combined, size, &len, "\\", 1) &&
+                       append(combined, size, &len, name + 2, strlen(name + 2));
             }
         } else if (is_sep(name[0])) {
-            fits = append(combined, sizeof combined, &len, cwd, 2) &&
-                   append(combined, sizeof combined, &len, name, strlen(name));
+            fits = append(combined, size, &len, cwd, 2) &&
+                   append(combined, size, &len, name, strlen(name));
         } else {
-            fits = append(combined, sizeof combined, &len, cwd, strlen(cwd)) &&
-                   append(combined, sizeof combined, &len, "\\", 1) &&
-                   append(combined, sizeof combined, &len, name, strlen(name));
+            fits = append(combined, size, &len, cwd, strlen(cwd)) &&
+                   append(combined, size, &len, "\\", 1) &&
+                   append(combined, size, &len, name, strlen(name));
         }
     }
-    if (!fits)
-        return PLAT_TOO_LONG;
+    return fits ? PLAT_OK : PLAT_TOO_LONG;
+}
+
+}  // namespace
+
+int posix_full_path(const char* name, char* out, size_t out_size, size_t* last_component)
+{
+    size_t ignored;
+    if (last_component == NULL)
+        last_component = &ignored;
+    *last_component = (size_t)-1;
+    if (out_size > 0)
+        out[0] = '\0';
+    if (name == NULL || name[0] == '\0')
+        return PLAT_BAD_NAME;
+
+    // The name made absolute, then normalised. Both 8 KB buffers are
+    // static for the same reason as the component stack of normalise.
+    static char combined[2 * POSIX_PATH_SIZE];
+    size_t root_len;
+    int status = make_absolute(name, combined, sizeof combined, &root_len);
+    if (status != PLAT_OK)
+        return status;
 
     static char result[2 * POSIX_PATH_SIZE];
     size_t last;
-    int status = normalise(combined, root_len, result, sizeof result, &last);
+    status = normalise(combined, root_len, result, sizeof result, &last);
     if (status != PLAT_OK)
         return PLAT_TOO_LONG;
     size_t result_len = strlen(result);
@@ -510,7 +539,7 @@ int posix_native_path(const char* windows_path, char* out, size_t out_size)
 {
     if (out_size > 0)
         out[0] = '\0';
-    static char full[2 * POSIX_PATH_SIZE];
+    static char full[2 * POSIX_PATH_SIZE];   // static as in posix_full_path
     int status = posix_full_path(windows_path, full, sizeof full, NULL);
     if (status != PLAT_OK)
         return status == PLAT_MORE_DATA ? PLAT_TOO_LONG : status;

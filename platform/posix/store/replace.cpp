@@ -157,6 +157,37 @@ static bool name_temporary(int dir_fd, int fd, const char* name, std::string* te
     return linkat(fd, "", dir_fd, temp->c_str(), AT_EMPTY_PATH) == 0;
 }
 
+// The mode of the replacement: the old file's, or the usual one of a new
+// file (the umask applied).
+static mode_t replacement_mode(const struct stat* old)
+{
+    if (old != NULL)
+        return old->st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The temporary file fd filled with data, synced, named in dir_fd when it
+// has no name yet (*temp) and closed. False with *error set when any step
+// fails; *temp is then what is to be removed (empty for nothing).
+static bool fill_temporary(int dir_fd, int fd, const char* name, const struct stat* old,
+                           const std::string& data, std::string* temp, int* error)
+{
+    bool ok = fchmod(fd, replacement_mode(old)) == 0 && store_write_all(fd, data) && fsync(fd) == 0;
+    *error = errno;
+    if (ok && temp->empty() && !name_temporary(dir_fd, fd, name, temp)) {
+        ok = false;
+        *error = errno;
+        temp->clear();
+    }
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        *error = errno;
+    }
+    return ok;
+}
+
 int store_replace_at(int dir_fd, const char* name, const std::string& data)
 {
     struct stat old;
@@ -171,25 +202,8 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data)
     int fd = make_temporary(dir_fd, name, &temp);
     if (fd < 0)
         return posix_status_from_errno(errno);
-    mode_t mode;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0 && store_write_all(fd, data) && fsync(fd) == 0;
-    int error = errno;
-    if (ok && temp.empty() && !name_temporary(dir_fd, fd, name, &temp)) {
-        ok = false;
-        error = errno;
-        temp.clear();
-    }
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
+    int error = 0;
+    bool ok = fill_temporary(dir_fd, fd, name, exists ? &old : NULL, data, &temp, &error);
     store_fault_point("replace-before-rename");
     if (ok && renameat(dir_fd, temp.c_str(), dir_fd, name) != 0) {
         ok = false;
