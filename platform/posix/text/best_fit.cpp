@@ -9,6 +9,8 @@
 
 namespace {
 
+// The tables keep their rows as the code page lays them out.
+// clang-format off
 // Code page 932, U+00A1 to U+00FF.
 const char* const BEST_FIT_932_LATIN1[0x100 - 0xA1] = {
     "\x21", "\x81\x91", "\x81\x92", "\x3f", "\x5c", "\x7c", "\x81\x98", "\x81\x4e",
@@ -38,6 +40,7 @@ const unsigned char BEST_FIT_1252_LATIN_A[0x180 - 0x100] = {
     0x55, 0x75, 0x55, 0x75, 0x55, 0x75, 0x55, 0x75, 0x57, 0x77, 0x59, 0x79,
     0x9f, 0x5a, 0x7a, 0x5a, 0x7a, 0x8e, 0x9e, 0x3f,
 };
+// clang-format on
 
 }  // namespace
 
