@@ -120,7 +120,7 @@ bool module_dir(char* out, size_t size)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_full_path(const char* name, char* out, size_t out_size, size_t* last_component)
 {
@@ -227,7 +227,7 @@ std::vector<std::string> standard_places()
     return places;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_search_path(const char* dir, const char* name, const char* ext, char* out,
                      size_t out_size, size_t* file_part)

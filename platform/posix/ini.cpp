@@ -105,7 +105,9 @@ static int lock_current_file(const char* native, bool create)
 static bool folder_writable(const std::string& native)
 {
     size_t slash = native.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : native.substr(0, slash);
     int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
         return false;

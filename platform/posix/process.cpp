@@ -4,13 +4,13 @@
 #ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <string>
@@ -188,7 +188,7 @@ int try_program(const std::string& name, char* const* argv)
     return ENOENT;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_start(int* argc, char*** argv)
 {
@@ -293,7 +293,7 @@ int try_path_dirs(const std::string& name, char* const* argv)
     return error;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_spawn_wait(const char* program, const char* const* argv)
 {

@@ -148,7 +148,7 @@ const reg_value* value_at(plat_key key, uint32_t index)
     return &key->enum_at->second;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_reg_open(plat_root root, const char* path, plat_key* key)
 {

@@ -132,7 +132,7 @@ int remove_key_folder(plat_root root, int parent_fd, const std::string& entry, i
     return PLAT_OK;
 }
 
-}  // namespace
+}   // namespace
 
 // A key is deleted under its parent's lock and its own, the locks under
 // which keys are created and values written: no key can be made inside it

@@ -129,9 +129,9 @@ struct reg_value_cache {
     // another file while the cache still trusts it; -1 for no file.
     int file_fd;
     struct stat stamp;
-    size_t file_lines;    // value and deletion lines in the file
-    bool ragged_end;      // the file ends in a line without its line end
-    unsigned generation;  // changes whenever values may have changed
+    size_t file_lines;     // value and deletion lines in the file
+    bool ragged_end;       // the file ends in a line without its line end
+    unsigned generation;   // changes whenever values may have changed
 };
 
 void reg_cache_init(reg_value_cache* cache);
@@ -173,7 +173,6 @@ void reg_trash_sweep(int hive_fd);
 
 // A name for one folder in the trash, of this process alone.
 std::string reg_trash_name();
-
 
 // Deletes the key root\path, which must hold no sub-key
 // (PLAT_ACCESS_DENIED then, as for a hive itself or a read-only key).

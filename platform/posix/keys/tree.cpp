@@ -108,7 +108,7 @@ std::string hive_roots[2];
 // Counts the openings of hive folders: what was found below a hive folder
 // opened before the last count is not looked at again.
 unsigned hive_openings;
-}  // namespace
+}   // namespace
 
 int reg_hive_fd(plat_root root, int* fd)
 {
@@ -249,7 +249,7 @@ struct walked_parent {
     std::vector<std::string> names;   // UTF-8, from the hive down
 };
 walked_parent last_parent;
-}  // namespace
+}   // namespace
 
 static void remember_parent(plat_root root, std::vector<std::string>& names, int parent_fd)
 {

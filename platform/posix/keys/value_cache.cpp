@@ -51,7 +51,7 @@ int load(int dir_fd, reg_value_cache* cache)
     }
     // Only a regular file is read: a FIFO would block the program.
     std::string bytes;
-    int status = fstat(fd, &cache->stamp) != 0      ? posix_status_from_errno(errno)
+    int status = fstat(fd, &cache->stamp) != 0    ? posix_status_from_errno(errno)
                  : !S_ISREG(cache->stamp.st_mode) ? PLAT_ACCESS_DENIED
                                                   : store_read_fd(fd, &bytes);
     if (status != PLAT_OK) {
@@ -170,7 +170,7 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
     return status;
 }
 
-}  // namespace
+}   // namespace
 
 void reg_cache_init(reg_value_cache* cache)
 {

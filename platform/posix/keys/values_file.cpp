@@ -114,8 +114,7 @@ bool starts_with(const std::string& s, size_t at, const char* prefix)
     return s.compare(at, std::string(prefix).size(), prefix) == 0;
 }
 
-
-}  // namespace
+}   // namespace
 
 bool reg_parse_value(const std::string& line, reg_value* value)
 {

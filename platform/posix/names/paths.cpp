@@ -478,7 +478,7 @@ int make_absolute(const char* name, char* combined, size_t size, size_t* root_le
     return fits ? PLAT_OK : PLAT_TOO_LONG;
 }
 
-}  // namespace
+}   // namespace
 
 int posix_full_path(const char* name, char* out, size_t out_size, size_t* last_component)
 {

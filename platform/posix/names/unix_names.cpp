@@ -26,7 +26,7 @@ size_t utf8_len(const unsigned char* s)
     return n != 0 ? n : 1;
 }
 
-}  // namespace
+}   // namespace
 
 int posix_name_from_unix(const char* utf8, char* out, size_t out_size, bool* substituted)
 {

@@ -232,7 +232,7 @@ ini_line* find_or_add(ini_profile* profile, const char* section, const char* key
     return &found->lines.back();
 }
 
-}  // namespace
+}   // namespace
 
 void ini_parse(const std::string& bytes, ini_profile* profile)
 {

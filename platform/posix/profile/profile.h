@@ -19,13 +19,13 @@
 // structure holds.
 
 struct ini_line {
-    std::string name;    // a comment line (';') is a key like any other
+    std::string name;   // a comment line (';') is a key like any other
     std::string value;
-    bool has_value;      // false for a line without '='
+    bool has_value;   // false for a line without '='
 };
 
 struct ini_section {
-    std::string name;    // empty for the lines before the first header
+    std::string name;   // empty for the lines before the first header
     std::vector<ini_line> lines;
 };
 
@@ -34,8 +34,8 @@ struct ini_section {
 // program's code-page texts are converted on their way in and out, and the
 // file is written back in its own encoding with its mark, as Wine does.
 struct ini_profile {
-    bool utf8_mark;      // the file began with a UTF-8 byte-order mark
-    bool utf16_mark;     // the file began with a UTF-16LE byte-order mark
+    bool utf8_mark;                      // the file began with a UTF-8 byte-order mark
+    bool utf16_mark;                     // the file began with a UTF-16LE byte-order mark
     std::vector<ini_section> sections;   // the nameless one always first
 };
 

@@ -56,7 +56,7 @@ int store_read_file(const char* native_path, std::string* data)
     if (fd < 0)
         return posix_status_from_errno(errno);
     struct stat info;
-    int status = fstat(fd, &info) != 0 ? posix_status_from_errno(errno)
+    int status = fstat(fd, &info) != 0   ? posix_status_from_errno(errno)
                  : S_ISREG(info.st_mode) ? store_read_fd(fd, data)
                                          : PLAT_ACCESS_DENIED;
     close(fd);
@@ -108,7 +108,6 @@ static std::string temporary_name(const char* name)
     snprintf(suffix, sizeof suffix, ".qbtmp.%ld.%u", (long)getpid(), ++counter);
     return std::string(".") + name + suffix;
 }
-
 
 // Removes the temporary files of name in dir_fd whose writers have ended.
 static void sweep_temporaries(int dir_fd, const char* name)
@@ -218,7 +217,6 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data)
     return PLAT_OK;
 }
 
-
 int store_write_file(const char* native_path, const std::string& data)
 {
     // A file that is a link is replaced where the link points, as a write
@@ -233,7 +231,8 @@ int store_write_file(const char* native_path, const std::string& data)
         }
     }
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/"
+                                                                       : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     struct stat info;
     if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))

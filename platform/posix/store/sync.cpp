@@ -26,7 +26,7 @@ void sync_all()
     }
     sync_count = 0;
 }
-}  // namespace
+}   // namespace
 
 void store_sync_at_exit(int fd)
 {

@@ -42,7 +42,7 @@ const unsigned char BEST_FIT_1252_LATIN_A[0x180 - 0x100] = {
 };
 // clang-format on
 
-}  // namespace
+}   // namespace
 
 const char* posix_best_fit(unsigned code_page, unsigned code_point)
 {

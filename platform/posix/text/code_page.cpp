@@ -25,7 +25,7 @@ unsigned code_page_from_environment()
     return 1252;
 }
 
-}  // namespace
+}   // namespace
 
 unsigned text_code_page()
 {

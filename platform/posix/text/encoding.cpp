@@ -14,10 +14,38 @@ namespace {
 
 // Windows-1252 bytes 0x80..0x9F as Unicode.
 const unsigned short CP1252_HIGH[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 void clear(char* out, size_t out_size)
@@ -117,7 +145,8 @@ size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
         return 1;
     }
     if (b == 0x80 || b == 0xA0 || b >= 0xFD) {
-        *cp = b == 0x80 ? 0x80 : b == 0xA0 ? 0xF8F0 : 0xF8F1 + (b - 0xFD);
+        *cp = b == 0x80 ? 0x80 : b == 0xA0 ? 0xF8F0
+                                           : 0xF8F1 + (b - 0xFD);
         return 1;
     }
     if (!text_is_cp932_lead(b)) {
@@ -243,16 +272,17 @@ size_t utf8_four_bytes(const unsigned char* s)
 // single stray byte. Wine reads each such run as one replaced character.
 size_t utf8_cut_short(const unsigned char* s)
 {
-    size_t wanted = s[0] >= 0xC2 && s[0] <= 0xDF ? 1
-                   : s[0] >= 0xE0 && s[0] <= 0xEF ? 2
-                   : s[0] >= 0xF0 && s[0] <= 0xF4 ? 3 : 0;
+    size_t wanted = s[0] >= 0xC2 && s[0] <= 0xDF   ? 1
+                    : s[0] >= 0xE0 && s[0] <= 0xEF ? 2
+                    : s[0] >= 0xF0 && s[0] <= 0xF4 ? 3
+                                                   : 0;
     size_t n = 1;
     while (n <= wanted && (s[n] & 0xC0) == 0x80)
         ++n;
     return n;
 }
 
-}  // namespace
+}   // namespace
 
 int posix_to_utf8(const char* ansi, char* out, size_t out_size)
 {

@@ -75,8 +75,7 @@ bool text_equal_ansi_nocase(const std::string& a, const std::string& b)
 size_t text_utf16_units(const std::string& utf8)
 {
     size_t units = 0;
-    for (size_t at = 0; at < utf8.size();)
-        {
+    for (size_t at = 0; at < utf8.size();) {
         unsigned cp = next_code_point(utf8, &at);
         units += cp >= 0x10000 && cp < 0x110000 ? 2 : 1;
     }

@@ -6,10 +6,15 @@ size_t text_decode_utf8(const char* s, size_t left, unsigned* cp)
 {
     const unsigned char* p = (const unsigned char*)s;
     unsigned c = p[0];
-    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2
+                          : (c & 0xF0) == 0xE0   ? 3
+                          : (c & 0xF8) == 0xF0   ? 4
+                                                 : 0;
     if (n == 0 || n > left)
         return 0;
-    unsigned value = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    unsigned value = n == 1 ? c : n == 2 ? (c & 0x1F)
+                              : n == 3   ? (c & 0x0F)
+                                         : (c & 0x07);
     // Stops at the first byte that continues nothing, so a terminator
     // ends the look even when left is unbounded.
     for (size_t i = 1; i < n; ++i) {
