@@ -1,6 +1,9 @@
 // Internal to the posix backend, the names wing: Windows path names over
 // the Unix file system as Wine presents it, and Unix names as a Windows
-// program sees them. Stands on the text wing.
+// program sees them. Stands on the text wing. Files: full_path.cpp,
+// native_path.cpp, short_names.cpp (8.3 names), listings.cpp (a folder's
+// entries and how names compare), unix_names.cpp, working_dirs.cpp (the
+// current directory and PATH).
 #ifndef QUILLBAY_POSIX_NAMES_H
 #define QUILLBAY_POSIX_NAMES_H
 #ifndef _WIN32
@@ -93,6 +96,38 @@ int posix_current_dir(char* out, size_t out_size);
 // empty entries skipped; each folder is as PATH gives it (UTF-8, a Unix
 // folder or a Windows one).
 std::vector<std::string> posix_path_dirs();
+
+// Within the wing: the listings names are matched against, and the one
+// bounded append the paths are built with.
+
+// Appends n bytes of src to dst (size bytes, *len used) and terminates
+// it; false, dst unchanged, when they do not fit.
+bool names_append(char* dst, size_t size, size_t* len, const char* src, size_t n);
+
+// One directory entry with both forms of its name. substituted: the code
+// page form stands '?' for characters it cannot give, so it may be the
+// same for two entries.
+struct names_entry {
+    std::string native;
+    std::string ansi;
+    std::string short_name;
+    bool substituted;
+};
+
+// The entries of a directory, in byte order of their native names. False
+// when it cannot be read.
+bool names_list_directory(const char* native_dir, std::vector<names_entry>* entries);
+
+// Gives every entry that needs one its short name (short_names.cpp).
+void names_assign_short_names(std::vector<names_entry>* entries);
+
+// Whether two ANSI names are the same name as the file system compares
+// names: single bytes by the code page's table, a double-byte character by
+// its lower case.
+bool names_fold_equal(const char* a, const char* b);
+
+// Whether a name holds a '~', looked for by character.
+bool names_contains_tilde(const char* s);
 
 #endif
 #endif

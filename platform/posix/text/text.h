@@ -1,6 +1,7 @@
 // Internal to the posix backend, the text wing: the programs' ANSI code
 // page (932 or 1252) against UTF-8 and Unicode, and nothing of files.
 // Files: code_page.cpp (the active code page and its characters),
+// case_tables.cpp (its case and lead-byte tables),
 // encoding.cpp and best_fit.cpp (conversion), pieces.cpp (text with
 // zeros inside), fold.cpp (case folding and UTF-16 lengths), utf8.cpp (the one UTF-8
 // decoder and encoder).
@@ -27,6 +28,16 @@ unsigned text_code_page();
 // active code page (never in 1252).
 bool text_is_cp932_lead(unsigned char b);
 bool text_is_lead_byte(unsigned char b);
+
+// The tables of the active code page as plat_code_page gives them (case
+// and lead bytes), made afresh or kept for the process.
+void text_code_page_tables(plat_code_page_info* info);
+const plat_code_page_info& text_code_page_info();
+
+// The lower case of a double-byte character of code page 932 in place, as
+// plat_lower_double_byte gives it: PLAT_FAILED for no such character or
+// another code page.
+int text_lower_double_byte(unsigned char pair[2]);
 
 // The bytes of the character at s: 2 for a lead byte with a byte after it
 // that is no terminator, else 1. Every walk over code-page text goes by it.
