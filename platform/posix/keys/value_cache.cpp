@@ -86,7 +86,7 @@ int rewrite(int dir_fd, reg_value_cache* cache)
 // cache is fresh, so the file at the name is that file). A write that does
 // not go through whole is cut back off under the lock, so the file never
 // keeps half a line for the next append to run on from.
-int append(int dir_fd, reg_value_cache* cache, const std::string& line)
+int append_line(int dir_fd, reg_value_cache* cache, const std::string& line)
 {
     std::string text = line + "\n";
     int fd = openat(dir_fd, REG_VALUES_FILE, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
@@ -160,7 +160,7 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
         // name; a file that ends in half a line is written whole without it.
         bool whole = count < SMALL_KEY || cache->file_fd < 0 || cache->file_lines + 1 > 2 * count ||
                      cache->stamp.st_nlink > 1 || cache->ragged_end;
-        status = whole ? rewrite(dir_fd, cache) : append(dir_fd, cache, line);
+        status = whole ? rewrite(dir_fd, cache) : append_line(dir_fd, cache, line);
         if (status != PLAT_OK) {
             forget_file(cache);
             cache->loaded = false;
