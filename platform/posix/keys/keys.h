@@ -1,6 +1,8 @@
 // Internal to the posix backend, the keys wing: registry keys as a tree of
 // folders, their values files, the values of an open key, and the trash
 // that deleted keys are taken apart in. Stands on the store and text wings.
+// Files: tree.cpp (the key tree and key-name escaping), values_file.cpp,
+// value_cache.cpp, trash.cpp and delete.cpp.
 #ifndef QUILLBAY_POSIX_KEYS_H
 #define QUILLBAY_POSIX_KEYS_H
 #ifndef _WIN32

@@ -1,10 +1,10 @@
 // Internal to the posix backend, the text wing: the programs' ANSI code
 // page (932 or 1252) against UTF-8 and Unicode, and nothing of files.
-// Files: code_page.cpp (the active code page and its characters),
-// case_tables.cpp (its case and lead-byte tables),
-// encoding.cpp and best_fit.cpp (conversion), pieces.cpp (text with
-// zeros inside), fold.cpp (case folding and UTF-16 lengths), utf8.cpp (the one UTF-8
-// decoder and encoder).
+// Files: code_page.cpp (the active code page and the walk over its
+// characters), case_tables.cpp (its case and lead-byte tables), utf8.cpp
+// (the one UTF-8 decoder and encoder), encoding.cpp and best_fit.cpp
+// (conversion), pieces.cpp (text with zeros inside), fold.cpp (case
+// folding and UTF-16 lengths).
 #ifndef QUILLBAY_POSIX_TEXT_H
 #define QUILLBAY_POSIX_TEXT_H
 #ifndef _WIN32
@@ -14,10 +14,6 @@
 #include <string>
 
 #include "platform.h"
-
-// The boundary between the programs' 8-bit ANSI code-page text (932 or 1252,
-// from plat_code_page) and the UTF-8 that Linux file names, arguments,
-// environment and terminals use.
 
 // The active ANSI code page as Wine derives it from the Unix locale: 932
 // for a Japanese locale, 1252 otherwise; QUILLBAY_CODEPAGE overrides it.
@@ -51,6 +47,9 @@ size_t text_decode_utf8(const char* s, size_t left, unsigned* cp);
 
 // The UTF-8 form of a code point below 0x110000 into out: its length.
 size_t text_encode_utf8(unsigned cp, char out[4]);
+
+// The boundary between the programs' 8-bit ANSI code-page text and the
+// UTF-8 that Linux file names, arguments, environment and terminals use.
 
 // ANSI code-page text to UTF-8. PLAT_OK, PLAT_MORE_DATA when the result and
 // its terminator do not fit in out_size (out is then empty), PLAT_BAD_NAME
