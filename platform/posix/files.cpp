@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
-#include "posix_unix_names.h"
+#include "posix_status.h"
+#include "text/text.h"
 
 namespace {
 
@@ -49,18 +48,10 @@ bool has_wildcard(const char* s)
 // NULL when there is none.
 const char* last_separator(const char* name)
 {
-    plat_code_page_info info;
-    plat_code_page(&info);
     const char* last = NULL;
-    for (const char* p = name; *p != '\0';) {
-        if (info.lead[(unsigned char)*p] && p[1] != '\0') {
-            p += 2;
-            continue;
-        }
+    for (const char* p = name; *p != '\0'; p += text_char_len(p))
         if (is_sep(*p))
             last = p;
-        ++p;
-    }
     return last;
 }
 
@@ -129,7 +120,7 @@ bool module_dir(char* out, size_t size)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_full_path(const char* name, char* out, size_t out_size, size_t* last_component)
 {
@@ -193,6 +184,51 @@ int plat_find_entry(const char* path, plat_find_data* found)
     return PLAT_OK;
 }
 
+namespace {
+
+// name with ext behind it when ext is given and name has no extension of
+// its own, into with_ext (POSIX_PATH_SIZE bytes); *first is the name to
+// look for first. PLAT_TOO_LONG when it does not fit.
+int name_with_extension(const char* name, const char* ext, char* with_ext, const char** first)
+{
+    *first = name;
+    if (ext == NULL || ext[0] == '\0' || has_extension(name))
+        return PLAT_OK;
+    size_t name_len = strlen(name), ext_len = strlen(ext);
+    if (name_len + ext_len >= POSIX_PATH_SIZE)
+        return PLAT_TOO_LONG;
+    memcpy(with_ext, name, name_len);
+    memcpy(with_ext + name_len, ext, ext_len + 1);
+    *first = with_ext;
+    return PLAT_OK;
+}
+
+// The places a bare name is looked for, in order: the program's own
+// folder, the current directory, then the folders of PATH (a Unix folder
+// given in its Windows form).
+std::vector<std::string> standard_places()
+{
+    std::vector<std::string> places;
+    char own[POSIX_PATH_SIZE];
+    if (module_dir(own, sizeof own))
+        places.push_back(own);
+    char cwd[POSIX_PATH_SIZE];
+    if (plat_current_dir(cwd, sizeof cwd) == PLAT_OK)
+        places.push_back(cwd);
+    for (const std::string& dir : posix_path_dirs()) {
+        // Cut to a name's room, as the fixed buffer it was once read into cut it.
+        std::string cut = dir.substr(0, POSIX_PATH_SIZE - 1);
+        char windows_dir[POSIX_PATH_SIZE];
+        int converted = cut[0] == '/' ? posix_windows_path(cut.c_str(), windows_dir, sizeof windows_dir)
+                                      : posix_from_utf8(cut.c_str(), windows_dir, sizeof windows_dir);
+        if (converted == PLAT_OK)
+            places.push_back(windows_dir);
+    }
+    return places;
+}
+
+}   // namespace
+
 int plat_search_path(const char* dir, const char* name, const char* ext, char* out,
                      size_t out_size, size_t* file_part)
 {
@@ -202,15 +238,10 @@ int plat_search_path(const char* dir, const char* name, const char* ext, char* o
     if (name == NULL || name[0] == '\0')
         return PLAT_NOT_FOUND;
     char with_ext[POSIX_PATH_SIZE];
-    const char* first = name;
-    if (ext != NULL && ext[0] != '\0' && !has_extension(name)) {
-        size_t name_len = strlen(name), ext_len = strlen(ext);
-        if (name_len + ext_len >= sizeof with_ext)
-            return PLAT_TOO_LONG;
-        memcpy(with_ext, name, name_len);
-        memcpy(with_ext + name_len, ext, ext_len + 1);
-        first = with_ext;
-    }
+    const char* first;
+    int status = name_with_extension(name, ext, with_ext, &first);
+    if (status != PLAT_OK)
+        return status;
 
     // A name with a drive or a root is looked for only where it says.
     bool absolute = is_sep(name[0]) || (name[0] != '\0' && name[1] == ':');
@@ -218,45 +249,8 @@ int plat_search_path(const char* dir, const char* name, const char* ext, char* o
         return search_in(NULL, name, first, out, out_size, file_part);
     if (dir != NULL)
         return search_in(dir, name, first, out, out_size, file_part);
-
-    char own[POSIX_PATH_SIZE];
-    char cwd[POSIX_PATH_SIZE];
-    const char* standard[2] = {module_dir(own, sizeof own) ? own : NULL,
-                               plat_current_dir(cwd, sizeof cwd) == PLAT_OK ? cwd : NULL};
-    for (const char* where : standard) {
-        if (where == NULL)
-            continue;
-        int status = search_in(where, name, first, out, out_size, file_part);
-        if (status != PLAT_NOT_FOUND)
-            return status;
-    }
-
-    // PATH as the Unix side sets it: ':' between Unix directories, unless
-    // it was written the Windows way with ';'.
-    const char* path = getenv("PATH");
-    if (path == NULL)
-        return PLAT_NOT_FOUND;
-    char sep = strchr(path, ';') != NULL ? ';' : ':';
-    for (const char* p = path; *p != '\0';) {
-        const char* end = strchr(p, sep);
-        if (end == NULL)
-            end = p + strlen(p);
-        char entry[POSIX_PATH_SIZE];
-        size_t n = 0;
-        for (const char* q = p; q < end && n + 1 < sizeof entry; ++q)
-            if (*q != '"')
-                entry[n++] = *q;
-        entry[n] = '\0';
-        p = *end != '\0' ? end + 1 : end;
-        if (n == 0)
-            continue;
-        char windows_dir[POSIX_PATH_SIZE];
-        int converted = entry[0] == '/'
-                            ? posix_windows_path(entry, windows_dir, sizeof windows_dir)
-                            : posix_from_utf8(entry, windows_dir, sizeof windows_dir);
-        if (converted != PLAT_OK)
-            continue;
-        int status = search_in(windows_dir, name, first, out, out_size, file_part);
+    for (const std::string& where : standard_places()) {
+        status = search_in(where.c_str(), name, first, out, out_size, file_part);
         if (status != PLAT_NOT_FOUND)
             return status;
     }
@@ -265,12 +259,7 @@ int plat_search_path(const char* dir, const char* name, const char* ext, char* o
 
 int plat_current_dir(char* out, size_t out_size)
 {
-    if (out_size > 0)
-        out[0] = '\0';
-    char native[POSIX_PATH_SIZE];
-    if (getcwd(native, sizeof native) == NULL)
-        return posix_status_from_errno(errno);
-    return posix_windows_path(native, out, out_size);
+    return posix_current_dir(out, out_size);
 }
 
 int plat_set_current_dir(const char* dir)

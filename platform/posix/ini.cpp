@@ -1,6 +1,6 @@
 // INI files: WritePrivateProfileStringA and GetPrivateProfileSectionA over
 // files of the Unix file system. The contents stay bytes of the code page,
-// except in a file with a byte-order mark (ini_profile.h); the file name is
+// except in a file with a byte-order mark (profile/profile.h); the file name is
 // translated.
 #ifndef _WIN32
 #include <errno.h>
@@ -12,26 +12,20 @@
 
 #include <string>
 
-#include "ini_profile.h"
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
-#include "reg_ini_store.h"
-#include "store_faults.h"
+#include "posix_status.h"
+#include "profile/profile.h"
+#include "store/store.h"
+#include "text/text.h"
 
 // Whether a name holds a '\' or '/', looked for by character: the second
 // byte of 表 (0x95 0x5C) is no separator.
 static bool holds_separator(const char* file)
 {
-    plat_code_page_info info;
-    plat_code_page(&info);
-    for (const unsigned char* p = (const unsigned char*)file; *p != '\0'; ++p) {
+    for (const char* p = file; *p != '\0'; p += text_char_len(p))
         if (*p == '\\' || *p == '/')
             return true;
-        if (info.lead[*p] && p[1] != '\0')
-            ++p;
-    }
     return false;
 }
 
@@ -111,7 +105,9 @@ static int lock_current_file(const char* native, bool create)
 static bool folder_writable(const std::string& native)
 {
     size_t slash = native.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    std::string folder = slash == std::string::npos ? "."
+                         : slash == 0               ? "/"
+                                                    : native.substr(0, slash);
     int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
         return false;
@@ -128,14 +124,14 @@ static int rewrite_in_place(int locked_fd, const std::string& native, const std:
 {
     int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
-        return posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
+        return posix_failure_from_errno(errno);
     struct stat held, opened;
     int status = PLAT_OK;
     if (fstat(locked_fd, &held) != 0 || fstat(fd, &opened) != 0 || held.st_ino != opened.st_ino ||
         held.st_dev != opened.st_dev)
         status = PLAT_FAILED;
     else if (!store_write_all(fd, data) || ftruncate(fd, (off_t)data.size()) != 0 || fsync(fd) != 0)
-        status = posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
+        status = posix_failure_from_errno(errno);
     close(fd);
     return status;
 }
@@ -178,7 +174,7 @@ int plat_ini_write(const char* file, const char* section, const char* key,
     }
     int fd = lock_current_file(native.c_str(), true);
     if (fd < 0)
-        return posix_status_from_errno(errno) == PLAT_OK ? PLAT_FAILED : posix_status_from_errno(errno);
+        return posix_failure_from_errno(errno);
     std::string bytes;
     status = store_read_fd(fd, &bytes);
     if (status == PLAT_OK) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform.h"
-#include "posix_encoding.h"
+#include "text/text.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void write_converted(FILE* stream, const char* text)
     fflush(stream);
 }
 
-}  // namespace
+}   // namespace
 
 void plat_message_box(const char* text)
 {

@@ -4,22 +4,22 @@
 #ifndef _WIN32
 #include <errno.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_encoding.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
+#include "posix_status.h"
+#include "text/text.h"
 
 extern char** environ;
 
@@ -30,78 +30,84 @@ const size_t COMMAND_LINE_LIMIT = 32767;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-size_t char_len(const char* s)
-{
-    static plat_code_page_info info;
-    static bool ready = false;
-    if (!ready) {
-        plat_code_page(&info);
-        ready = true;
-    }
-    return info.lead[(unsigned char)s[0]] && s[1] != '\0' ? 2 : 1;
-}
-
 // Splits a command line as the C run-time does for a child: blanks and
 // tabs separate, double quotes group, 2n backslashes before a quote give n
 // and the quote groups, 2n+1 give n and a literal quote, "" inside quotes
 // is a literal quote; other backslashes are literal. The program name,
 // word 0, knows only quotes. A double-byte character is copied whole.
+// The program name at *p: quotes only group, nothing escapes.
+std::string program_word(const char** p)
+{
+    std::string word;
+    bool quoted = false;
+    while (**p != '\0' && (quoted || !is_blank(**p))) {
+        if (**p == '"')
+            quoted = !quoted;
+        else
+            word.append(*p, text_char_len(*p));
+        *p += text_char_len(*p);
+    }
+    return word;
+}
+
+// A run of backslashes at *p, with the quote after it if any.
+void backslashes(const char** p, std::string* word)
+{
+    size_t n = 0;
+    while ((*p)[n] == '\\')
+        ++n;
+    if ((*p)[n] == '"') {
+        word->append(n / 2, '\\');
+        *p += n;
+        if (n % 2 == 1) {
+            *word += '"';
+            ++*p;
+        }
+    } else {
+        word->append(n, '\\');
+        *p += n;
+    }
+}
+
+// An argument word at *p, by the rules of the run-time.
+std::string argument_word(const char** p)
+{
+    std::string word;
+    bool quoted = false;
+    while (**p != '\0' && (quoted || !is_blank(**p))) {
+        if (**p == '\\') {
+            backslashes(p, &word);
+        } else if (**p == '"') {
+            if (quoted && (*p)[1] == '"') {
+                word += '"';
+                *p += 2;
+            } else {
+                quoted = !quoted;
+                ++*p;
+            }
+        } else {
+            size_t n = text_char_len(*p);
+            word.append(*p, n);
+            *p += n;
+        }
+    }
+    return word;
+}
+
 std::vector<std::string> split_command_line(const char* line)
 {
     std::vector<std::string> words;
     const char* p = line;
     while (is_blank(*p))
         ++p;
-    if (*p != '\0') {
-        std::string word;
-        bool quoted = false;
-        while (*p != '\0' && (quoted || !is_blank(*p))) {
-            if (*p == '"')
-                quoted = !quoted;
-            else
-                word.append(p, char_len(p));
-            p += char_len(p);
-        }
-        words.push_back(word);
-    }
+    if (*p != '\0')
+        words.push_back(program_word(&p));
     for (;;) {
         while (is_blank(*p))
             ++p;
         if (*p == '\0')
             break;
-        std::string word;
-        bool quoted = false;
-        while (*p != '\0' && (quoted || !is_blank(*p))) {
-            if (*p == '\\') {
-                size_t n = 0;
-                while (p[n] == '\\')
-                    ++n;
-                if (p[n] == '"') {
-                    word.append(n / 2, '\\');
-                    p += n;
-                    if (n % 2 == 1) {
-                        word += '"';
-                        ++p;
-                    }
-                } else {
-                    word.append(n, '\\');
-                    p += n;
-                }
-            } else if (*p == '"') {
-                if (quoted && p[1] == '"') {
-                    word += '"';
-                    p += 2;
-                } else {
-                    quoted = !quoted;
-                    ++p;
-                }
-            } else {
-                size_t n = char_len(p);
-                word.append(p, n);
-                p += n;
-            }
-        }
-        words.push_back(word);
+        words.push_back(argument_word(&p));
     }
     return words;
 }
@@ -161,7 +167,7 @@ int run_and_wait(const char* native, char* const* argv)
 int try_program(const std::string& name, char* const* argv)
 {
     size_t last = 0;
-    for (size_t i = 0; i < name.size(); i += char_len(name.c_str() + i))
+    for (size_t i = 0; i < name.size(); i += text_char_len(name.c_str() + i))
         if (name[i] == '\\' || name[i] == '/')
             last = i + 1;
     static const char* const EXTENSIONS[] = {".com", ".exe", ".bat", ".cmd", ""};
@@ -182,7 +188,7 @@ int try_program(const std::string& name, char* const* argv)
     return ENOENT;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_start(int* argc, char*** argv)
 {
@@ -245,7 +251,13 @@ int plat_env_put(const char* assignment)
     return result == 0 ? PLAT_OK : posix_status_from_errno(errno);
 }
 
-int plat_spawn_wait(const char* program, const char* const* argv)
+namespace {
+
+// The arguments as the child's run-time reads them: joined into one
+// command line, as CreateProcess passes them, split again by its rules and
+// each turned into a native word. PLAT_TOO_LONG for a line CreateProcess
+// refuses.
+int child_words(const char* const* argv, std::vector<std::string>* words)
 {
     std::string line;
     for (const char* const* a = argv; *a != NULL; ++a) {
@@ -255,14 +267,40 @@ int plat_spawn_wait(const char* program, const char* const* argv)
     }
     if (line.size() > COMMAND_LINE_LIMIT)
         return PLAT_TOO_LONG;
-
-    std::vector<std::string> words;
     for (const std::string& word : split_command_line(line.c_str())) {
         std::string native;
         if (!native_word(word, &native))
             return PLAT_FAILED;
-        words.push_back(native);
+        words->push_back(native);
     }
+    return PLAT_OK;
+}
+
+// A bare program name tried in each folder of PATH in turn, until one
+// starts it or fails for another reason than a missing file.
+int try_path_dirs(const std::string& name, char* const* argv)
+{
+    int error = ENOENT;
+    std::vector<std::string> dirs = posix_path_dirs();
+    for (size_t i = 0; error == ENOENT && i < dirs.size(); ++i) {
+        char ansi_dir[POSIX_PATH_SIZE];
+        if (posix_from_utf8(dirs[i].c_str(), ansi_dir, sizeof ansi_dir) != PLAT_OK)
+            continue;
+        std::string dir = ansi_dir;
+        char tail = dir[dir.size() - 1];
+        error = try_program(dir + (tail == '\\' || tail == '/' ? "" : "\\") + name, argv);
+    }
+    return error;
+}
+
+}   // namespace
+
+int plat_spawn_wait(const char* program, const char* const* argv)
+{
+    std::vector<std::string> words;
+    int status = child_words(argv, &words);
+    if (status != PLAT_OK)
+        return status;
     std::vector<char*> child_argv;
     for (std::string& word : words)
         child_argv.push_back(&word[0]);
@@ -270,38 +308,8 @@ int plat_spawn_wait(const char* program, const char* const* argv)
 
     std::string name = program;
     int error = try_program(name, child_argv.data());
-    if (error == ENOENT && name.find('/') == std::string::npos) {
-        const char* path = getenv("PATH");
-        std::string dirs = path != NULL ? path : "";
-        char sep = dirs.find(';') != std::string::npos ? ';' : ':';
-        size_t start = 0;
-        while (error == ENOENT && start <= dirs.size()) {
-            size_t end = dirs.find(sep, start);
-            if (end == std::string::npos)
-                end = dirs.size();
-            std::string dir;
-            for (size_t i = start; i < end; ++i)
-                if (dirs[i] != '"')
-                    dir += dirs[i];
-            start = end + 1;
-            if (dir.empty())
-                continue;
-            char ansi_dir[POSIX_PATH_SIZE];
-            if (posix_from_utf8(dir.c_str(), ansi_dir, sizeof ansi_dir) != PLAT_OK)
-                continue;
-            dir = ansi_dir;
-            char tail = dir[dir.size() - 1];
-            error = try_program(dir + (tail == '\\' || tail == '/' ? "" : "\\") + name,
-                                child_argv.data());
-        }
-    }
-    // The start failures that _spawnvp tells apart; anything else is one.
-    switch (error) {
-    case 0: return PLAT_OK;
-    case ENOENT: return PLAT_NOT_FOUND;
-    case E2BIG: return PLAT_TOO_LONG;
-    case ENOMEM: return PLAT_NO_MEMORY;
-    default: return PLAT_FAILED;
-    }
+    if (error == ENOENT && name.find('/') == std::string::npos)
+        error = try_path_dirs(name, child_argv.data());
+    return posix_spawn_status_from_errno(error);
 }
 #endif

@@ -2,28 +2,20 @@
 // key directories and their values files. Names and string data cross here
 // between the programs' code page and the UTF-8 of the files.
 #ifndef _WIN32
-#include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <new>
 #include <string>
 #include <vector>
 
+#include "keys/keys.h"
 #include "platform.h"
-#include "posix_errno.h"
-#include "reg_ini_store.h"
-#include "reg_trash.h"
-#include "reg_tree.h"
-#include "reg_value_cache.h"
-#include "reg_values.h"
-#include "store_faults.h"
+#include "posix_status.h"
+#include "store/store.h"
+#include "text/text.h"
 
 // An open key: its folder, its values as loaded, its sub-keys as listed, and
 // where the last enumeration of values stood, so that enumerating n values
@@ -78,12 +70,7 @@ int list_subkeys(plat_key key)
         return posix_status_from_errno(errno);
     if (now.st_nlink == 0)
         return PLAT_NOT_FOUND;   // the key has been deleted
-    if (key->subkeys_listed && now.st_nlink == key->listed_stamp.st_nlink &&
-        now.st_size == key->listed_stamp.st_size &&
-        now.st_mtim.tv_sec == key->listed_stamp.st_mtim.tv_sec &&
-        now.st_mtim.tv_nsec == key->listed_stamp.st_mtim.tv_nsec &&
-        now.st_ctim.tv_sec == key->listed_stamp.st_ctim.tv_sec &&
-        now.st_ctim.tv_nsec == key->listed_stamp.st_ctim.tv_nsec)
+    if (key->subkeys_listed && store_same_stamp(now, key->listed_stamp))
         return PLAT_OK;
     key->subkeys_listed = false;
     int status = reg_list_subkeys(key->dir_fd, &key->subkeys);
@@ -101,7 +88,7 @@ int file_name_of(const char* name, std::string* utf8)
         utf8->clear();
         return PLAT_OK;
     }
-    return store_to_utf8(name, utf8);
+    return text_to_utf8_bytes(name, utf8);
 }
 
 // A value's data as the program sees it.
@@ -111,7 +98,7 @@ int program_data(const reg_value& value, std::string* data)
         *data = value.data;
         return PLAT_OK;
     }
-    return store_from_utf8(value.data, data);
+    return text_from_utf8_bytes(value.data, data);
 }
 
 // Copies data to the caller. A string stored without its terminator is
@@ -134,7 +121,7 @@ int find_named_value(plat_key key, const char* name, const reg_value** found)
     status = reg_cache_refresh(key->dir_fd, &key->values);
     if (status != PLAT_OK)
         return status;
-    reg_value_map::const_iterator at = key->values.values.find(store_fold_key(wanted));
+    reg_value_map::const_iterator at = key->values.values.find(text_fold_key(wanted));
     if (at == key->values.values.end())
         return PLAT_NOT_FOUND;
     *found = &at->second;
@@ -161,7 +148,7 @@ const reg_value* value_at(plat_key key, uint32_t index)
     return &key->enum_at->second;
 }
 
-}  // namespace
+}   // namespace
 
 int plat_reg_open(plat_root root, const char* path, plat_key* key)
 {
@@ -230,14 +217,14 @@ int plat_reg_query_info(plat_key key, uint32_t* subkeys,
     // UTF-16 bytes, whatever the code page of the caller.
     uint32_t longest_key = 0, longest_name = 0, largest_data = 0;
     for (const reg_subkey& subkey : keys) {
-        uint32_t length = (uint32_t)store_utf16_units(subkey.name);
+        uint32_t length = (uint32_t)text_utf16_units(subkey.name);
         if (length > longest_key)
             longest_key = length;
     }
     for (const auto& entry : key->values.values) {
         const reg_value& value = entry.second;
-        uint32_t length = (uint32_t)store_utf16_units(value.name);
-        uint32_t bytes = reg_is_string_type(value.type) ? 2 * (uint32_t)store_utf16_units(value.data)
+        uint32_t length = (uint32_t)text_utf16_units(value.name);
+        uint32_t bytes = reg_is_string_type(value.type) ? 2 * (uint32_t)text_utf16_units(value.data)
                                                         : (uint32_t)value.data.size();
         if (length > longest_name)
             longest_name = length;
@@ -268,7 +255,7 @@ int plat_reg_enum_value(plat_key key, uint32_t index, char* name,
         return PLAT_NO_MORE_ITEMS;
     const reg_value& value = *at;
     std::string program_name, bytes;
-    status = store_from_utf8(value.name, &program_name);
+    status = text_from_utf8_bytes(value.name, &program_name);
     if (status == PLAT_OK)
         status = program_data(value, &bytes);
     if (status != PLAT_OK)
@@ -304,7 +291,7 @@ int plat_reg_enum_key(plat_key key, uint32_t index, char* name,
     if (index >= keys.size())
         return PLAT_NO_MORE_ITEMS;
     std::string program_name;
-    status = store_from_utf8(keys[index].name, &program_name);
+    status = text_from_utf8_bytes(keys[index].name, &program_name);
     if (status != PLAT_OK)
         return status;
     uint32_t capacity = *name_len;
@@ -327,7 +314,7 @@ int plat_reg_set_value(plat_key key, const char* name, uint32_t type,
         return status;
     std::string bytes((const char*)data, data != NULL ? size : 0);
     if (reg_is_string_type(type))
-        status = store_to_utf8(bytes, &value.data);
+        status = text_to_utf8_bytes(bytes, &value.data);
     else
         value.data = bytes;
     if (status != PLAT_OK)
@@ -335,168 +322,9 @@ int plat_reg_set_value(plat_key key, const char* name, uint32_t type,
     return reg_cache_set(key->dir_fd, &key->values, value);
 }
 
-namespace {
-
-// What a key's folder holds, as its delete sees it: sub-keys, folders that
-// are no key (what an older delete left), and files (the values file and
-// what a writer may have left). listed is false for a folder that cannot
-// be listed.
-struct key_contents {
-    bool listed;
-    bool subkeys;
-    std::vector<std::string> other_folders;
-    std::vector<std::string> files;
-};
-
-void list_for_delete(int dir_fd, key_contents* contents)
-{
-    contents->listed = false;
-    contents->subkeys = false;
-    contents->other_folders.clear();
-    contents->files.clear();
-    std::vector<store_entry> entries;
-    if (!store_list_folder(dir_fd, &entries))
-        return;
-    for (const store_entry& entry : entries) {
-        std::string name;
-        if (!entry.folder)
-            contents->files.push_back(entry.name);
-        else if (reg_unescape_name(entry.name.c_str(), &name))
-            contents->subkeys = true;
-        else
-            contents->other_folders.push_back(entry.name);
-    }
-    contents->listed = true;
-}
-
-// Whether the open folder dir_fd is still the one at entry in parent_fd.
-bool still_at(int parent_fd, const std::string& entry, int dir_fd)
-{
-    struct stat held, named;
-    return fstat(dir_fd, &held) == 0 && held.st_nlink > 0 &&
-           fstatat(parent_fd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-// A key that holds files: its folder is moved to the trash in one rename,
-// which takes the key and its values out of the tree at once, and emptied
-// and removed there. A key found to hold sub-keys there after all, or that
-// cannot be removed, is put back and the delete fails.
-int delete_through_trash(plat_root root, int parent_fd, const std::string& entry, int dir_fd,
-                         const key_contents& contents)
-{
-    int trash_fd;
-    int status = reg_trash_open(root, &trash_fd);
-    if (status != PLAT_OK)
-        return status;
-    if (!store_lock(trash_fd)) {
-        close(trash_fd);
-        return PLAT_FAILED;
-    }
-    struct stat trash;
-    if (fstat(trash_fd, &trash) == 0 && trash.st_nlink > 2)
-        reg_trash_empty(trash_fd);   // what a killed delete left
-    std::string trashed = reg_trash_name();
-    if (renameat(parent_fd, entry.c_str(), trash_fd, trashed.c_str()) != 0) {
-        status = errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
-    } else {
-        store_fault_point("delete-after-rename");
-        // The key's lock is held, so its contents are as listed: every
-        // creator of a sub-key takes it first. The rmdir tells if one did not.
-        // A link among the files goes itself, never what it points to.
-        for (const std::string& file : contents.files)
-            unlinkat(dir_fd, file.c_str(), 0);
-        for (const std::string& folder : contents.other_folders)
-            reg_remove_tree(dir_fd, folder.c_str());
-        bool removed = unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
-        if (removed) {
-            store_sync_at_exit(parent_fd);
-        } else {
-            // The parent's lock is held, so no key of that name has come.
-            renameat2(trash_fd, trashed.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE);
-            status = PLAT_ACCESS_DENIED;
-        }
-    }
-    flock(trash_fd, LOCK_UN);
-    close(trash_fd);
-    return status;
-}
-
-// Removes the key at entry in parent_fd, whose folder *dir_fd is; the
-// caller holds both locks, and *dir_fd is closed or open again after. An
-// empty folder, the common case, goes with one rmdir, which also tells
-// whether it holds anything; it is closed first, since a folder removed
-// while open is freed only at its last close, at a cost of its own. A
-// creator that takes the key's lock meanwhile makes its sub-key before the
-// rmdir, which then fails, or finds the key gone and makes it anew.
-int remove_key_folder(plat_root root, int parent_fd, const std::string& entry, int* dir_fd)
-{
-    close(*dir_fd);
-    *dir_fd = -1;
-    if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) == 0) {
-        store_sync_at_exit(parent_fd);
-        return PLAT_OK;
-    }
-    if (errno != ENOTEMPTY && errno != EEXIST)
-        return errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
-    // The parent's lock is held: the folder at entry is still the key's.
-    *dir_fd = openat(parent_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (*dir_fd < 0)
-        return posix_status_from_errno(errno);
-    if (!store_lock(*dir_fd))
-        return PLAT_FAILED;
-    key_contents contents;
-    list_for_delete(*dir_fd, &contents);
-    // As Windows refuses while sub-keys remain.
-    if (!contents.listed || contents.subkeys)
-        return PLAT_ACCESS_DENIED;
-    if (!contents.files.empty() || !contents.other_folders.empty())
-        return delete_through_trash(root, parent_fd, entry, *dir_fd, contents);
-    // Emptied since the rmdir, by another program's delete of a sub-key
-    // that held the lock meanwhile: the rmdir goes now.
-    if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) != 0)
-        return PLAT_ACCESS_DENIED;
-    store_sync_at_exit(parent_fd);
-    return PLAT_OK;
-}
-
-}  // namespace
-
-// A key is deleted under its parent's lock and its own, the locks under
-// which keys are created and values written: no key can be made inside it
-// or beside it under its name meanwhile. An empty key goes with one rmdir;
-// a key with values through the trash. The key is found as every open finds
-// it, so a purge that deletes the sub-keys of one key in turn opens each
-// from that key's folder and not from the hive.
 int plat_reg_delete_key(plat_root root, const char* path)
 {
-    int dir_fd, parent_fd;
-    std::string entry;
-    int status = reg_open_key_dir(root, path, false, &dir_fd, &parent_fd, &entry);
-    if (status != PLAT_OK)
-        return status;
-    if (parent_fd < 0) {
-        close(dir_fd);
-        return PLAT_ACCESS_DENIED;   // a hive itself cannot be deleted
-    }
-    reg_trash_sweep_root(root);
-    // A read-only key cannot be emptied, so it is not touched at all.
-    if (!store_may_write(dir_fd, "."))
-        status = PLAT_ACCESS_DENIED;
-    bool locked = status == PLAT_OK && store_lock(parent_fd) && store_lock(dir_fd);
-    if (status == PLAT_OK && !locked)
-        status = PLAT_FAILED;
-    if (status == PLAT_OK && !still_at(parent_fd, entry, dir_fd))
-        status = PLAT_NOT_FOUND;   // deleted by another meanwhile
-    if (status == PLAT_OK) {
-        store_fault_point("delete-before-remove");
-        status = remove_key_folder(root, parent_fd, entry, &dir_fd);
-    }
-    // Closing lets both locks go; writers that waited find the key gone.
-    if (dir_fd >= 0)
-        close(dir_fd);
-    close(parent_fd);
-    return status;
+    return reg_delete_key(root, path);
 }
 
 int plat_reg_delete_value(plat_key key, const char* name)

@@ -13,18 +13,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "names/names.h"
 #include "platform.h"
-#include "posix_errno.h"
-#include "posix_paths.h"
+#include "posix_status.h"
 
 enum { BLOCK_SIZE = 128 * 1024 };
 
 struct plat_text_file_s {
     int fd;
-    size_t pos;            // next raw byte to hand out
-    size_t len;            // raw bytes in data, up to any Ctrl-Z
-    bool carry_cr;         // a CR held back from the end of the last block
-    bool at_end;           // end of file, Ctrl-Z or read error seen
+    size_t pos;      // next raw byte to hand out
+    size_t len;      // raw bytes in data, up to any Ctrl-Z
+    bool carry_cr;   // a CR held back from the end of the last block
+    bool at_end;     // end of file, Ctrl-Z or read error seen
     char data[BLOCK_SIZE + 1];
 };
 
@@ -69,7 +69,7 @@ bool refill(plat_text_file file)
     return len > 0 || refill(file);   // a block of only a held-back CR
 }
 
-}  // namespace
+}   // namespace
 
 int plat_text_open(const char* path, plat_text_file* file)
 {

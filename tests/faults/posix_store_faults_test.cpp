@@ -1,11 +1,12 @@
-// The posix store under kills, races and full disks: one case per way a
-// store has been seen to lose or hide data. A kill or a stop comes at a
-// fixed point of the store's code (QUILLBAY_STORE_FAULT, store_faults.h);
-// races are laid out step by step with stopped processes, and a process
-// that would wait for a lock stops first, so every case runs the same way
-// every time and needs no timer. After each case the invariants: every
-// value old or new, the others intact, the next run succeeds, the parent
-// can still be deleted, and no hidden folder or temporary file is left.
+// The posix store under kills, races and full disks: one case per way a store
+// has been seen to lose or hide data. A kill or a stop comes at a fixed point
+// of the store's code (QUILLBAY_STORE_FAULT, the seam in
+// platform/posix/store/store.h); races are laid out step by step with stopped
+// processes, and a process that would wait for a lock stops first, so every
+// case runs the same way every time and needs no timer. After each case the
+// invariants: every value old or new, the others intact, the next run
+// succeeds, the parent can still be deleted, and no hidden folder or
+// temporary file is left.
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
@@ -120,23 +121,8 @@ void find_leftovers(const std::filesystem::path& folder, std::vector<std::string
     }
 }
 
-class PosixStoreFaults : public PosixTempDir {
+class PosixStoreFaults : public PosixStoreDir {
 protected:
-    void SetUp() override
-    {
-        PosixTempDir::SetUp();
-        make_dir("registry");
-        make_dir("windows");
-        setenv("QUILLBAY_REGISTRY", native("registry").c_str(), 1);
-        setenv("QUILLBAY_WINDIR", native("windows").c_str(), 1);
-        unsetenv("QUILLBAY_STORE_FAULT");
-    }
-    void TearDown() override
-    {
-        unsetenv("QUILLBAY_REGISTRY");
-        unsetenv("QUILLBAY_WINDIR");
-        PosixTempDir::TearDown();
-    }
     // A key of n values v0..v(n-1) = "old0".. ; 10 of them make a change
     // an appended line, 3 a rewrite of the whole file.
     void make_key(int n)
@@ -170,7 +156,7 @@ protected:
     }
 };
 
-// 1. A cut-off line: an append that fails part-way is cut back, a kill in
+// A cut-off line: an append that fails part-way is cut back, a kill in
 // the write leaves a line the reader does not take, and a rewrite that is
 // killed before its rename leaves the old file.
 TEST_F(PosixStoreFaults, FailedOrKilledWritesLeaveEveryValueOldOrNew)
@@ -199,7 +185,7 @@ TEST_F(PosixStoreFaults, FailedOrKilledWritesLeaveEveryValueOldOrNew)
     }
 }
 
-// 1. What a cut line looks like to the reader, as kills have left it.
+// What a cut line looks like to the reader, as kills have left it.
 TEST_F(PosixStoreFaults, ReaderTakesNoValueFromACutLine)
 {
     const struct {
@@ -238,7 +224,7 @@ TEST_F(PosixStoreFaults, ReaderTakesNoValueFromACutLine)
     }
 }
 
-// 2. A delete killed after it took the key away, or a hidden folder an
+// A delete killed after it took the key away, or a hidden folder an
 // older delete left: the parent can still be deleted, nothing stays.
 TEST_F(PosixStoreFaults, KilledDeleteBlocksNoLaterDelete)
 {
@@ -261,7 +247,7 @@ TEST_F(PosixStoreFaults, KilledDeleteBlocksNoLaterDelete)
     expect_clean_after_next_run();
 }
 
-// 3. Create against delete, in both orders: a delete that reports success
+// Create against delete, in both orders: a delete that reports success
 // took no key made meanwhile with it; a key whose creation reports success
 // can be read.
 TEST_F(PosixStoreFaults, CreateAgainstDeleteLosesNothingSilently)
@@ -296,7 +282,7 @@ TEST_F(PosixStoreFaults, CreateAgainstDeleteLosesNothingSilently)
     }
 }
 
-// 4. One key created in two cases at once is one key.
+// One key created in two cases at once is one key.
 TEST_F(PosixStoreFaults, TwoCasesOfOneNameMakeOneKey)
 {
     actor lower = start("stop:create-before-mkdir,stop-on-wait",
@@ -324,7 +310,7 @@ TEST_F(PosixStoreFaults, TwoCasesOfOneNameMakeOneKey)
     expect_clean_after_next_run();
 }
 
-// 5. Value names with control bytes read back exactly.
+// Value names with control bytes read back exactly.
 TEST_F(PosixStoreFaults, ValueNamesWithControlBytesReadBack)
 {
     const std::string names[] = {"line\nfeed", "car\rriage", "tab\tbed", "bell\x07", "\x01lead"};
@@ -336,7 +322,7 @@ TEST_F(PosixStoreFaults, ValueNamesWithControlBytesReadBack)
     expect_clean_after_next_run();
 }
 
-// 6. An INI file with a byte-order mark keeps its encoding and every
+// An INI file with a byte-order mark keeps its encoding and every
 // section, as the profile service keeps them.
 TEST_F(PosixStoreFaults, IniFilesWithAByteOrderMarkKeepTheirEncoding)
 {
@@ -367,7 +353,7 @@ TEST_F(PosixStoreFaults, IniFilesWithAByteOrderMarkKeepTheirEncoding)
     EXPECT_EQ(std::string(block), "k=" + letter);
 }
 
-// 7. An INI file with a second name is written in place, so both names
+// An INI file with a second name is written in place, so both names
 // show the change, as under Wine.
 TEST_F(PosixStoreFaults, LinkedIniFileIsWrittenInPlace)
 {
@@ -380,7 +366,7 @@ TEST_F(PosixStoreFaults, LinkedIniFileIsWrittenInPlace)
     EXPECT_EQ(info.st_nlink, 2u);
 }
 
-// 8. A writer killed while it replaces a file leaves it old, and its
+// A writer killed while it replaces a file leaves it old, and its
 // temporary file is gone after the next write.
 TEST_F(PosixStoreFaults, KilledReplaceLeavesNoTemporaryFile)
 {
@@ -400,7 +386,7 @@ TEST_F(PosixStoreFaults, KilledReplaceLeavesNoTemporaryFile)
     expect_clean_after_next_run();
 }
 
-// 9. A change to a values file with a second name does not show through it.
+// A change to a values file with a second name does not show through it.
 TEST_F(PosixStoreFaults, ChangeToLinkedValuesFileStaysInTheKey)
 {
     make_key(10);
@@ -412,7 +398,7 @@ TEST_F(PosixStoreFaults, ChangeToLinkedValuesFileStaysInTheKey)
     EXPECT_EQ(get_sz(KEY, "v1"), "new");
 }
 
-// 10. A file too large to read whole is refused with a status of its own,
+// A file too large to read whole is refused with a status of its own,
 // never loaded.
 TEST_F(PosixStoreFaults, OversizedFilesAreRefused)
 {

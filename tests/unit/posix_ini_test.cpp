@@ -17,19 +17,8 @@ namespace {
 
 const char* const ABSENT = "<absent>";
 
-class PosixIni : public PosixTempDir {
+class PosixIni : public PosixStoreDir {
 protected:
-    void SetUp() override
-    {
-        PosixTempDir::SetUp();
-        make_dir("windows");
-        setenv("QUILLBAY_WINDIR", native("windows").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("QUILLBAY_WINDIR");
-        PosixTempDir::TearDown();
-    }
     std::string contents(const std::string& relative) const
     {
         return read_file(relative, ABSENT);
@@ -266,8 +255,6 @@ TEST_F(PosixIni, FifoIsRefusedAtOnce)
     EXPECT_EQ(result, 0u);
     EXPECT_EQ(plat_ini_write(windows("c.ini").c_str(), "S", "k", "v"), PLAT_ACCESS_DENIED);
 
-    make_dir("registry");
-    setenv("QUILLBAY_REGISTRY", native("registry").c_str(), 1);
     plat_key key;
     ASSERT_EQ(plat_reg_create(PLAT_HKCU, "Software\\Pipe", &key), PLAT_OK);
     ASSERT_EQ(mkfifo(native("registry/HKEY_CURRENT_USER/Software/Pipe/values.reg").c_str(), 0644), 0);
@@ -275,7 +262,6 @@ TEST_F(PosixIni, FifoIsRefusedAtOnce)
     EXPECT_EQ(plat_reg_query_value(key, "v", nullptr, nullptr, &size), PLAT_ACCESS_DENIED);
     EXPECT_EQ(plat_reg_set_value(key, "v", PLAT_REG_SZ, "x", 2), PLAT_ACCESS_DENIED);
     plat_reg_close(key);
-    unsetenv("QUILLBAY_REGISTRY");
 }
 
 }  // namespace

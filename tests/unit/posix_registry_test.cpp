@@ -22,20 +22,17 @@ namespace {
 
 const unsigned char SENTINEL = 0xbd;
 
-class PosixRegistry : public PosixTempDir {
+class PosixRegistry : public PosixStoreDir {
 protected:
     void SetUp() override
     {
-        PosixTempDir::SetUp();
-        make_dir("registry");
-        setenv("QUILLBAY_REGISTRY", native("registry").c_str(), 1);
+        PosixStoreDir::SetUp();
         ASSERT_EQ(plat_reg_create(PLAT_HKCU, "Software\\Test", &key_), PLAT_OK);
     }
     void TearDown() override
     {
         plat_reg_close(key_);
-        unsetenv("QUILLBAY_REGISTRY");
-        PosixTempDir::TearDown();
+        PosixStoreDir::TearDown();
     }
     std::string file(const std::string& relative) const
     {

@@ -19,23 +19,7 @@ namespace {
 const int WRITERS = 50;
 const int ROUNDS = 20;
 
-class PosixStoreConcurrency : public PosixTempDir {
-protected:
-    void SetUp() override
-    {
-        PosixTempDir::SetUp();
-        make_dir("registry");
-        make_dir("windows");
-        setenv("QUILLBAY_REGISTRY", native("registry").c_str(), 1);
-        setenv("QUILLBAY_WINDIR", native("windows").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        unsetenv("QUILLBAY_REGISTRY");
-        unsetenv("QUILLBAY_WINDIR");
-        PosixTempDir::TearDown();
-    }
-};
+class PosixStoreConcurrency : public PosixStoreDir {};
 
 // One writer: waits for the start, then sets its value and its INI key.
 // Some writers add a second value later, so that a key grown past the size

@@ -92,5 +92,28 @@ protected:
     char saved_cwd_[4096];
 };
 
+// A PosixTempDir with the store of the backend inside it: an empty
+// registry root and Windows directory, named through the environment as a
+// program finds them, and no store fault asked for. Every test of the
+// registry and the INI files starts here.
+class PosixStoreDir : public PosixTempDir {
+protected:
+    void SetUp() override
+    {
+        PosixTempDir::SetUp();
+        make_dir("registry");
+        make_dir("windows");
+        setenv("QUILLBAY_REGISTRY", native("registry").c_str(), 1);
+        setenv("QUILLBAY_WINDIR", native("windows").c_str(), 1);
+        unsetenv("QUILLBAY_STORE_FAULT");
+    }
+    void TearDown() override
+    {
+        unsetenv("QUILLBAY_REGISTRY");
+        unsetenv("QUILLBAY_WINDIR");
+        PosixTempDir::TearDown();
+    }
+};
+
 #endif
 #endif

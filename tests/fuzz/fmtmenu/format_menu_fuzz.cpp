@@ -28,7 +28,7 @@
 #include "mbtext.h"
 #include "menu_writer.h"
 #include "platform.h"
-#include "reg_ini_store.h"
+#include "text/text.h"
 
 static plat_code_page_info info;
 
@@ -153,9 +153,9 @@ static void check_registry_menu(int source, const std::string& block,
     std::vector<std::string> stored_texts;
     for (const std::string& text : texts) {
         std::string utf8, stored;
-        if (store_to_utf8(text, &utf8) != PLAT_OK)
+        if (text_to_utf8_bytes(text, &utf8) != PLAT_OK)
             continue;
-        FUZZ_CHECK(store_from_utf8(utf8, &stored) == PLAT_OK);
+        FUZZ_CHECK(text_from_utf8_bytes(utf8, &stored) == PLAT_OK);
         stored_texts.push_back(stored);
     }
     uint32_t num = 0, type = 0, size = sizeof num;

@@ -25,9 +25,9 @@
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
-#include "ini_profile.h"
 #include "platform.h"
-#include "reg_ini_store.h"
+#include "profile/profile.h"
+#include "text/text.h"
 
 static bool is_blank(char c)
 {
@@ -82,10 +82,10 @@ static ini_profile expected_after_write(const ini_profile& before, const std::st
     ini_profile after = before;
     ini_line written = {key, value, true};
     for (ini_section& s : after.sections) {
-        if (!store_equal_ansi_nocase(s.name, section))
+        if (!text_equal_ansi_nocase(s.name, section))
             continue;
         for (ini_line& line : s.lines) {
-            if (store_equal_ansi_nocase(line.name, key)) {
+            if (text_equal_ansi_nocase(line.name, key)) {
                 line.value = value;
                 line.has_value = true;
                 return after;
@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> expected_list = list_before;
     bool found = false;
     for (std::string& entry : expected_list) {
-        if (store_equal_ansi_nocase(entry_name(entry), key)) {
+        if (text_equal_ansi_nocase(entry_name(entry), key)) {
             entry = entry_name(entry) + "=" + value;
             found = true;
             break;
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!found)
         expected_list.push_back(key + "=" + value);
     FUZZ_CHECK(list_after == expected_list);
-    if (!store_equal_ansi_nocase(other_section, section))
+    if (!text_equal_ansi_nocase(other_section, section))
         FUZZ_CHECK(other_after == other_before);
     return 0;
 }

@@ -1,0 +1,224 @@
+// The values of an open key, kept in memory and checked against the file.
+#ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "keys/keys.h"
+#include "platform.h"
+#include "posix_status.h"
+#include "store/store.h"
+#include "text/text.h"
+
+namespace {
+
+// Below this many values the file is always written whole and sorted; a
+// small key is cheap to rewrite and reads best that way.
+const size_t SMALL_KEY = 8;
+
+void forget_file(reg_value_cache* cache)
+{
+    if (cache->file_fd >= 0)
+        close(cache->file_fd);
+    cache->file_fd = -1;
+    cache->file_lines = 0;
+    cache->ragged_end = false;
+}
+
+// The key folder still in the tree: a deleted key's folder has no links.
+int key_alive(int dir_fd)
+{
+    struct stat info;
+    if (fstat(dir_fd, &info) != 0)
+        return posix_status_from_errno(errno);
+    return info.st_nlink == 0 ? PLAT_NOT_FOUND : PLAT_OK;
+}
+
+int load(int dir_fd, reg_value_cache* cache)
+{
+    forget_file(cache);
+    cache->values.clear();
+    cache->loaded = false;
+    ++cache->generation;
+    int fd = openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        // No values file, or a link where it should be: no values.
+        if (errno != ENOENT && errno != ELOOP)
+            return posix_status_from_errno(errno);
+        cache->loaded = true;
+        return PLAT_OK;
+    }
+    // Only a regular file is read: a FIFO would block the program.
+    std::string bytes;
+    int status = fstat(fd, &cache->stamp) != 0    ? posix_status_from_errno(errno)
+                 : !S_ISREG(cache->stamp.st_mode) ? PLAT_ACCESS_DENIED
+                                                  : store_read_fd(fd, &bytes);
+    if (status != PLAT_OK) {
+        close(fd);
+        return status;
+    }
+    reg_parse_values(bytes, &cache->values, &cache->file_lines);
+    cache->ragged_end = !bytes.empty() && bytes.back() != '\n';
+    cache->file_fd = fd;
+    cache->loaded = true;
+    return PLAT_OK;
+}
+
+// Writes the whole file, sorted, and takes it as the one loaded.
+int rewrite(int dir_fd, reg_value_cache* cache)
+{
+    forget_file(cache);
+    if (cache->values.empty()) {
+        if (unlinkat(dir_fd, REG_VALUES_FILE, 0) != 0 && errno != ENOENT)
+            return posix_status_from_errno(errno);
+        store_sync_at_exit(dir_fd);
+        return PLAT_OK;
+    }
+    store_fault_point("values-before-rewrite");
+    int status = store_replace_at(dir_fd, REG_VALUES_FILE, reg_format_values(cache->values));
+    if (status != PLAT_OK)
+        return status;
+    return load(dir_fd, cache);
+}
+
+// Appends one line to the file the cache holds (the lock is held and the
+// cache is fresh, so the file at the name is that file). A write that does
+// not go through whole is cut back off under the lock, so the file never
+// keeps half a line for the next append to run on from.
+int append_line(int dir_fd, reg_value_cache* cache, const std::string& line)
+{
+    std::string text = line + "\n";
+    int fd = openat(dir_fd, REG_VALUES_FILE, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return posix_status_from_errno(errno);
+    struct stat info;
+    int status = PLAT_OK;
+    if (fstat(fd, &info) != 0 || info.st_ino != cache->stamp.st_ino || info.st_dev != cache->stamp.st_dev) {
+        status = PLAT_FAILED;
+    } else if (!store_write_all(fd, text)) {
+        int error = errno;
+        store_fault_point("append-cut");   // what a kill in the write leaves
+        status = posix_failure_from_errno(error);
+        if (ftruncate(fd, info.st_size) != 0)
+            status = PLAT_FAILED;
+    } else if (fstat(fd, &cache->stamp) != 0) {
+        status = PLAT_FAILED;
+    }
+    if (status == PLAT_OK)
+        store_sync_at_exit(fd);
+    if (close(fd) != 0 && status == PLAT_OK)
+        status = PLAT_FAILED;
+    if (status == PLAT_OK)
+        ++cache->file_lines;
+    return status;
+}
+
+// The key's lock: the folder itself, so that it needs no file of its own
+// and goes with the key when the key is deleted.
+void lock_key(int dir_fd)
+{
+    store_lock(dir_fd);
+}
+
+void unlock_key(int dir_fd)
+{
+    flock(dir_fd, LOCK_UN);
+}
+
+// One change under the lock: the file is looked at afresh, the change made
+// to the values, and the file written. line is the line that records the
+// change when it is appended. A write that fails leaves the cache to be
+// loaded again, so it never shows what the file does not hold.
+int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::string* deleted)
+{
+    if (!reg_key_writable(dir_fd))
+        return PLAT_ACCESS_DENIED;
+    lock_key(dir_fd);
+    int status = key_alive(dir_fd);
+    if (status == PLAT_OK)
+        status = reg_cache_refresh(dir_fd, cache);
+    std::string line;
+    if (status == PLAT_OK && set != NULL) {
+        std::pair<reg_value_map::iterator, bool> placed =
+            cache->values.insert(std::make_pair(text_fold_key(set->name), *set));
+        if (!placed.second) {
+            placed.first->second.type = set->type;
+            placed.first->second.data = set->data;
+        }
+        line = reg_format_value(*set);
+    } else if (status == PLAT_OK) {
+        if (cache->values.erase(text_fold_key(*deleted)) == 0)
+            status = PLAT_NOT_FOUND;
+        line = reg_format_deletion(*deleted);
+    }
+    if (status == PLAT_OK) {
+        ++cache->generation;
+        size_t count = cache->values.size();
+        // A file with another name (a hard link) is written whole, so that
+        // the change breaks the link instead of showing through the other
+        // name; a file that ends in half a line is written whole without it.
+        bool whole = count < SMALL_KEY || cache->file_fd < 0 || cache->file_lines + 1 > 2 * count ||
+                     cache->stamp.st_nlink > 1 || cache->ragged_end;
+        status = whole ? rewrite(dir_fd, cache) : append_line(dir_fd, cache, line);
+        if (status != PLAT_OK) {
+            forget_file(cache);
+            cache->loaded = false;
+        }
+    }
+    unlock_key(dir_fd);
+    return status;
+}
+
+}   // namespace
+
+void reg_cache_init(reg_value_cache* cache)
+{
+    cache->values.clear();
+    cache->loaded = false;
+    cache->file_fd = -1;
+    cache->file_lines = 0;
+    cache->ragged_end = false;
+    cache->generation = 0;
+}
+
+void reg_cache_release(reg_value_cache* cache)
+{
+    forget_file(cache);
+    cache->values.clear();
+    cache->loaded = false;
+}
+
+int reg_cache_refresh(int dir_fd, reg_value_cache* cache)
+{
+    int status = key_alive(dir_fd);
+    if (status != PLAT_OK)
+        return status;
+    struct stat now;
+    if (fstatat(dir_fd, REG_VALUES_FILE, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return posix_status_from_errno(errno);
+        if (!cache->loaded || cache->file_fd >= 0)
+            return load(dir_fd, cache);
+        return PLAT_OK;
+    }
+    if (cache->loaded && cache->file_fd >= 0 && store_same_stamp(now, cache->stamp))
+        return PLAT_OK;
+    return load(dir_fd, cache);
+}
+
+int reg_cache_set(int dir_fd, reg_value_cache* cache, const reg_value& value)
+{
+    return change(dir_fd, cache, &value, NULL);
+}
+
+int reg_cache_delete(int dir_fd, reg_value_cache* cache, const std::string& name)
+{
+    return change(dir_fd, cache, NULL, &name);
+}
+
+bool reg_key_writable(int dir_fd)
+{
+    return store_may_write(dir_fd, ".") && store_may_write(dir_fd, REG_VALUES_FILE);
+}
+#endif

@@ -1,0 +1,309 @@
+// The values file of a registry key: REGEDIT4 value lines, read and written
+// whole.
+#ifndef _WIN32
+#include <stdio.h>
+
+#include "keys/keys.h"
+#include "platform.h"
+#include "text/text.h"
+
+bool reg_is_string_type(uint32_t type)
+{
+    return type == PLAT_REG_SZ || type == PLAT_REG_EXPAND_SZ || type == PLAT_REG_MULTI_SZ;
+}
+
+namespace {
+
+void skip_blanks(const std::string& s, size_t* at)
+{
+    while (*at < s.size() && (s[*at] == ' ' || s[*at] == '\t'))
+        ++*at;
+}
+
+int hex_value(char c);
+
+// A quoted text with \\ and \" as escapes, and \xHH for a control byte
+// (a line feed in a name would otherwise end the line); false when
+// unclosed.
+bool parse_quoted(const std::string& s, size_t* at, std::string* text)
+{
+    text->clear();
+    if (*at >= s.size() || s[*at] != '"')
+        return false;
+    for (size_t i = *at + 1; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '\\' || s[i + 1] == '"')) {
+            *text += s[++i];
+        } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x' && hex_value(s[i + 2]) >= 0 &&
+                   hex_value(s[i + 3]) >= 0) {
+            *text += (char)(hex_value(s[i + 2]) << 4 | hex_value(s[i + 3]));
+            i += 3;
+        } else if (s[i] == '"') {
+            *at = i + 1;
+            return true;
+        } else {
+            *text += s[i];
+        }
+    }
+    return false;
+}
+
+std::string quoted(const std::string& text)
+{
+    static const char HEX[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char byte = (unsigned char)c;
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += HEX[byte >> 4];
+            out += HEX[byte & 15];
+            continue;
+        }
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hex digits up to max_digits at *at; false when there are none, or fewer
+// than min_digits (a number cut short is no number).
+bool parse_number(const std::string& s, size_t* at, int min_digits, int max_digits, uint32_t* number)
+{
+    *number = 0;
+    int digits = 0;
+    while (*at < s.size() && digits < max_digits && hex_value(s[*at]) >= 0) {
+        *number = *number << 4 | (uint32_t)hex_value(s[(*at)++]);
+        ++digits;
+    }
+    return digits > 0 && digits >= min_digits;
+}
+
+// "01,02,ff": comma-separated bytes of two digits each, blanks allowed
+// around them.
+bool parse_bytes(const std::string& s, size_t at, std::string* bytes)
+{
+    bytes->clear();
+    skip_blanks(s, &at);
+    while (at < s.size()) {
+        uint32_t byte;
+        if (!parse_number(s, &at, 2, 2, &byte))
+            return false;
+        *bytes += (char)byte;
+        skip_blanks(s, &at);
+        if (at < s.size() && s[at] == ',') {
+            ++at;
+            skip_blanks(s, &at);
+        } else if (at < s.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool starts_with(const std::string& s, size_t at, const char* prefix)
+{
+    return s.compare(at, std::string(prefix).size(), prefix) == 0;
+}
+
+}   // namespace
+
+bool reg_parse_value(const std::string& line, reg_value* value)
+{
+    size_t at = 0;
+    skip_blanks(line, &at);
+    if (at < line.size() && line[at] == '@') {
+        value->name.clear();
+        ++at;
+    } else if (!parse_quoted(line, &at, &value->name)) {
+        return false;
+    }
+    skip_blanks(line, &at);
+    if (at >= line.size() || line[at++] != '=')
+        return false;
+    skip_blanks(line, &at);
+    if (at < line.size() && line[at] == '"') {
+        if (!parse_quoted(line, &at, &value->data))
+            return false;
+        value->type = PLAT_REG_SZ;
+        value->data.push_back('\0');
+        skip_blanks(line, &at);
+        return at == line.size();
+    }
+    if (starts_with(line, at, "dword:")) {
+        at += 6;
+        uint32_t number;
+        if (!parse_number(line, &at, 8, 8, &number))
+            return false;
+        skip_blanks(line, &at);
+        value->type = PLAT_REG_DWORD;
+        value->data.clear();
+        for (int i = 0; i < 4; ++i)
+            value->data += (char)(number >> (8 * i) & 0xFF);
+        return at == line.size();
+    }
+    if (starts_with(line, at, "hex:")) {
+        value->type = PLAT_REG_BINARY;
+        return parse_bytes(line, at + 4, &value->data);
+    }
+    if (starts_with(line, at, "hex(")) {
+        at += 4;
+        if (!parse_number(line, &at, 1, 8, &value->type) || !starts_with(line, at, "):"))
+            return false;
+        return parse_bytes(line, at + 2, &value->data);
+    }
+    return false;
+}
+
+std::string reg_format_value(const reg_value& value)
+{
+    std::string line = value.name.empty() ? "@" : quoted(value.name);
+    line += "=";
+    const std::string& data = value.data;
+    if (value.type == PLAT_REG_SZ && !data.empty() && data.find('\0') == data.size() - 1 &&
+        data.find_first_of("\r\n") == std::string::npos)
+        return line + quoted(data.substr(0, data.size() - 1));
+    char text[16];
+    if (value.type == PLAT_REG_DWORD && data.size() == 4) {
+        uint32_t number = 0;
+        for (int i = 3; i >= 0; --i)
+            number = number << 8 | (unsigned char)data[(size_t)i];
+        snprintf(text, sizeof text, "dword:%08x", number);
+        return line + text;
+    }
+    if (value.type == PLAT_REG_BINARY) {
+        line += "hex:";
+    } else {
+        snprintf(text, sizeof text, "hex(%x):", value.type);
+        line += text;
+    }
+    for (size_t i = 0; i < data.size(); ++i) {
+        snprintf(text, sizeof text, i == 0 ? "%02x" : ",%02x", (unsigned char)data[i]);
+        line += text;
+    }
+    return line;
+}
+
+bool reg_parse_deletion(const std::string& line, std::string* name)
+{
+    size_t at = 0;
+    skip_blanks(line, &at);
+    if (at < line.size() && line[at] == '@') {
+        name->clear();
+        ++at;
+    } else if (!parse_quoted(line, &at, name)) {
+        return false;
+    }
+    skip_blanks(line, &at);
+    if (at >= line.size() || line[at++] != '=')
+        return false;
+    skip_blanks(line, &at);
+    if (at >= line.size() || line[at++] != '-')
+        return false;
+    skip_blanks(line, &at);
+    return at == line.size();
+}
+
+std::string reg_format_deletion(const std::string& name)
+{
+    return (name.empty() ? std::string("@") : quoted(name)) + "=-";
+}
+
+// A later line for a name replaces the data; the value keeps the spelling
+// it was created with, as a key does.
+static void put_value(reg_value_map* values, reg_value& value)
+{
+    std::u32string key = text_fold_key(value.name);
+    reg_value_map::iterator at = values->lower_bound(key);
+    if (at != values->end() && at->first == key) {
+        at->second.type = value.type;
+        at->second.data.swap(value.data);
+    } else {
+        reg_value& placed = values->emplace_hint(at, std::move(key), reg_value())->second;
+        placed.name.swap(value.name);
+        placed.type = value.type;
+        placed.data.swap(value.data);
+    }
+}
+
+// Whether a line ending in '\\' goes on in the next: only a hex list does,
+// after a comma ("name"=hex:01,02,\\). A string that ends in an escaped
+// backslash, or any other line, ends where it ends.
+static bool continues(const std::string& line)
+{
+    size_t at = 0;
+    std::string name;
+    skip_blanks(line, &at);
+    if (at < line.size() && line[at] == '@')
+        ++at;
+    else if (!parse_quoted(line, &at, &name))
+        return false;
+    skip_blanks(line, &at);
+    if (at >= line.size() || line[at++] != '=')
+        return false;
+    skip_blanks(line, &at);
+    if (!starts_with(line, at, "hex:") && !starts_with(line, at, "hex("))
+        return false;
+    size_t end = line.size() - 1;   // the '\\'
+    while (end > at && (line[end - 1] == ' ' || line[end - 1] == '\t'))
+        --end;
+    return end > at && line[end - 1] == ',';
+}
+
+void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* lines)
+{
+    values->clear();
+    size_t counted = 0;
+    std::string line;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        // A last line without its line end is one a writer did not finish
+        // (killed, or the disk full): it holds no value.
+        if (end == std::string::npos)
+            break;
+        size_t piece_end = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
+        size_t piece_start = start;
+        start = end + 1;
+        // A long hex list may go on over several lines, each but the last
+        // ending in '\\'.
+        if (!line.empty()) {
+            while (piece_start < piece_end && (bytes[piece_start] == ' ' || bytes[piece_start] == '\t'))
+                ++piece_start;
+        }
+        line.append(bytes, piece_start, piece_end - piece_start);
+        if (!line.empty() && line.back() == '\\' && continues(line)) {
+            line.pop_back();
+            continue;
+        }
+        reg_value value;
+        std::string deleted;
+        if (reg_parse_value(line, &value)) {
+            put_value(values, value);
+            ++counted;
+        } else if (reg_parse_deletion(line, &deleted)) {
+            values->erase(text_fold_key(deleted));
+            ++counted;
+        }
+        line.clear();
+    }
+    if (lines != NULL)
+        *lines = counted;
+}
+
+std::string reg_format_values(const reg_value_map& values)
+{
+    std::string text;
+    for (const auto& entry : values)
+        text += reg_format_value(entry.second) + "\n";
+    return text;
+}
+#endif

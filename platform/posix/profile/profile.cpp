@@ -1,0 +1,355 @@
+// The private profile rules on an in-memory INI file: how lines are read,
+// matched, changed and written back.
+#ifndef _WIN32
+#include <string.h>
+
+#include "platform.h"
+#include "profile/profile.h"
+#include "text/text.h"
+
+namespace {
+
+const char UTF8_MARK[] = "\xEF\xBB\xBF";
+const char UTF16LE_MARK[] = "\xFF\xFE";
+
+bool is_unicode(const ini_profile& profile)
+{
+    return profile.utf8_mark || profile.utf16_mark;
+}
+
+// UTF-16LE to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is
+// dropped.
+std::string utf16le_to_utf8(const std::string& bytes, size_t start)
+{
+    std::string out;
+    for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+        unsigned cp = (unsigned char)bytes[i] | (unsigned char)bytes[i + 1] << 8;
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size()) {
+            unsigned low = (unsigned char)bytes[i + 2] | (unsigned char)bytes[i + 3] << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (cp >= 0xD800 && cp < 0xE000)
+            cp = 0xFFFD;
+        char bytes[4];
+        out.append(bytes, text_encode_utf8(cp, bytes));
+    }
+    return out;
+}
+
+// UTF-8 to UTF-16LE; a byte that starts no valid sequence is taken as the
+// Latin-1 character of that value.
+std::string utf8_to_utf16le(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned cp;
+        size_t n = text_decode_utf8(text.data() + i, text.size() - i, &cp);
+        if (n == 0) {
+            cp = (unsigned char)text[i];
+            n = 1;
+        }
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unsigned high = 0xD800 + (cp >> 10), low = 0xDC00 + (cp & 0x3FF);
+            out += (char)(high & 0xFF);
+            out += (char)(high >> 8);
+            out += (char)(low & 0xFF);
+            out += (char)(low >> 8);
+        } else {
+            out += (char)(cp & 0xFF);
+            out += (char)(cp >> 8);
+        }
+    }
+    return out;
+}
+
+// A program's code-page text as the profile holds it.
+std::string to_profile_text(const ini_profile& profile, const std::string& text)
+{
+    std::string utf8;
+    if (!is_unicode(profile) || text_to_utf8_bytes(text, &utf8) != PLAT_OK)
+        return text;
+    return utf8;
+}
+
+// The profile's text as a program reads it: a character the code page
+// lacks becomes '?', as the profile service converts it.
+std::string to_program_text(const ini_profile& profile, const std::string& text)
+{
+    std::string ansi;
+    if (!is_unicode(profile) || text_from_utf8_bytes(text, &ansi) == PLAT_OK)
+        return is_unicode(profile) ? ansi : text;
+    ansi.clear();
+    for (size_t i = 0; i < text.size();) {
+        size_t n = 1;
+        while (i + n < text.size() && ((unsigned char)text[i + n] & 0xC0) == 0x80)
+            ++n;
+        std::string one;
+        ansi += text_from_utf8_bytes(text.substr(i, n), &one) == PLAT_OK ? one : std::string("?");
+        i += n;
+    }
+    return ansi;
+}
+
+// The profile service counts Ctrl-Z as a blank too, so a DOS end-of-file
+// mark at the end of a line or file disappears with the other blanks.
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
+}
+
+std::string trim_left(const std::string& s)
+{
+    size_t start = 0;
+    while (start < s.size() && is_blank(s[start]))
+        ++start;
+    return s.substr(start);
+}
+
+std::string trim(const std::string& s)
+{
+    std::string t = trim_left(s);
+    size_t end = t.size();
+    while (end > 0 && is_blank(t[end - 1]))
+        --end;
+    return t.substr(0, end);
+}
+
+// Names and values end at a zero byte, as the zero-terminated strings the
+// service keeps them in do.
+std::string up_to_zero(const std::string& s)
+{
+    return s.substr(0, s.find('\0'));
+}
+
+void parse_line(const std::string& raw, ini_profile* profile)
+{
+    std::string line = trim(raw);
+    if (line.empty())
+        return;
+    if (line[0] == '[') {
+        // The name runs to the last ']'; text after it is dropped.
+        size_t close = line.rfind(']');
+        if (close != std::string::npos && close > 0) {
+            ini_section section;
+            section.name = up_to_zero(trim(line.substr(1, close - 1)));
+            profile->sections.push_back(section);
+            return;
+        }
+    }
+    ini_line entry;
+    size_t equals = line.find('=');
+    entry.has_value = equals != std::string::npos;
+    // A line with no name directly after another nameless line of its
+    // section is dropped, as the profile service drops it: of "=", "=="
+    // and " = x " in a row only the first is kept.
+    std::vector<ini_line>& lines = profile->sections.back().lines;
+    if (equals != std::string::npos && trim(line.substr(0, equals)).empty() && !lines.empty() &&
+        lines.back().name.empty())
+        return;
+    if (entry.has_value) {
+        entry.name = up_to_zero(trim(line.substr(0, equals)));
+        entry.value = up_to_zero(trim_left(line.substr(equals + 1)));
+    } else {
+        entry.name = up_to_zero(line);
+    }
+    lines.push_back(entry);
+}
+
+// Names compare without regard to case: code-page texts as the code page
+// folds them, the UTF-8 of a Unicode file by its code points. Set while a
+// Unicode profile is worked on (one profile at a time, in one thread).
+bool unicode_names;
+
+bool same_name(const std::string& a, const std::string& b)
+{
+    return unicode_names ? text_compare_nocase(a, b) == 0 : text_equal_ansi_nocase(a, b);
+}
+
+// Blanks before and after a name given to a write do not count when it is
+// looked up; a name created from it keeps the blanks after it.
+std::string trim_for_match(const char* name)
+{
+    return trim(name);
+}
+
+bool delete_section(ini_profile* profile, const char* section)
+{
+    for (size_t i = 0; i < profile->sections.size(); ++i) {
+        if (same_name(profile->sections[i].name, section)) {
+            profile->sections.erase(profile->sections.begin() + (long)i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool delete_key(ini_profile* profile, const char* section, const char* key)
+{
+    for (ini_section& s : profile->sections) {
+        if (!same_name(s.name, section))
+            continue;
+        for (size_t i = 0; i < s.lines.size(); ++i) {
+            if (same_name(s.lines[i].name, key)) {
+                s.lines.erase(s.lines.begin() + (long)i);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The line for section/key: the first match, else a new key at the end of
+// the first matching section, else a new section at the end of the file.
+ini_line* find_or_add(ini_profile* profile, const char* section, const char* key)
+{
+    std::string section_match = trim_for_match(section);
+    std::string key_match = trim_for_match(key);
+    ini_section* found = NULL;
+    for (ini_section& s : profile->sections) {
+        if (same_name(s.name, section_match)) {
+            found = &s;
+            break;
+        }
+    }
+    if (found == NULL) {
+        ini_section added;
+        added.name = trim_left(section);
+        profile->sections.push_back(added);
+        found = &profile->sections.back();
+    }
+    for (ini_line& line : found->lines)
+        if (same_name(line.name, key_match))
+            return &line;
+    ini_line added;
+    added.name = trim_left(key);
+    added.has_value = false;
+    found->lines.push_back(added);
+    return &found->lines.back();
+}
+
+}   // namespace
+
+void ini_parse(const std::string& bytes, ini_profile* profile)
+{
+    profile->sections.clear();
+    profile->sections.push_back(ini_section());
+    size_t start = 0;
+    profile->utf8_mark = bytes.compare(0, 3, UTF8_MARK) == 0;
+    profile->utf16_mark = bytes.compare(0, 2, UTF16LE_MARK) == 0;
+    if (profile->utf16_mark) {
+        ini_profile text_profile;
+        ini_parse(utf16le_to_utf8(bytes, 2), &text_profile);
+        profile->sections.swap(text_profile.sections);
+        // A UTF-8 mark inside the UTF-16 text is a character like any other.
+        if (text_profile.utf8_mark && !profile->sections.empty() && !profile->sections[0].lines.empty())
+            profile->sections[0].lines[0].name.insert(0, UTF8_MARK);
+        return;
+    }
+    if (profile->utf8_mark)
+        start = 3;
+    // A line ends at CR or at LF alike; the empty line between CR and LF
+    // is dropped as every blank line is.
+    while (start < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        parse_line(bytes.substr(start, end - start), profile);
+        start = end + 1;
+    }
+}
+
+std::string ini_serialize(const ini_profile& profile)
+{
+    std::string out = profile.utf8_mark && !profile.utf16_mark ? UTF8_MARK : "";
+    for (const ini_section& section : profile.sections) {
+        // A nameless section has no header to write.
+        if (!section.name.empty())
+            out += "[" + section.name + "]\r\n";
+        for (const ini_line& line : section.lines) {
+            out += line.name;
+            if (line.has_value)
+                out += "=" + line.value;
+            out += "\r\n";
+        }
+    }
+    if (profile.utf16_mark)
+        return UTF16LE_MARK + utf8_to_utf16le(out);
+    return out;
+}
+
+bool ini_apply_write(ini_profile* profile, const char* section, const char* key,
+                     const char* value)
+{
+    unicode_names = is_unicode(*profile);
+    std::string section_text = to_profile_text(*profile, section);
+    std::string key_text = key != NULL ? to_profile_text(*profile, key) : std::string();
+    bool changed;
+    if (key == NULL) {
+        changed = delete_section(profile, section_text.c_str());
+    } else if (value == NULL) {
+        changed = delete_key(profile, section_text.c_str(), key_text.c_str());
+    } else {
+        ini_line* line = find_or_add(profile, section_text.c_str(), key_text.c_str());
+        std::string new_value = trim_left(to_profile_text(*profile, value));
+        changed = !line->has_value || line->value != new_value;
+        line->value = new_value;
+        line->has_value = true;
+    }
+    unicode_names = false;
+    return changed;
+}
+
+uint32_t ini_copy_section(const ini_profile& profile, const char* section,
+                          char* buffer, uint32_t size)
+{
+    // The whole block first: each line as one zero-terminated string, then
+    // the closing zero. Comment lines are not part of it, nor a line with
+    // neither name nor '=' (one that begins with a NUL): its empty string
+    // would end the list for every reader.
+    if (buffer == NULL)
+        return 0;
+    std::string block;
+    unicode_names = is_unicode(profile);
+    std::string section_text = to_profile_text(profile, section);
+    for (const ini_section& s : profile.sections) {
+        if (!same_name(s.name, section_text))
+            continue;
+        for (const ini_line& line : s.lines) {
+            if (!line.name.empty() && line.name[0] == ';')
+                continue;
+            if (line.name.empty() && !line.has_value)
+                continue;
+            block += to_program_text(profile, line.name);
+            if (line.has_value)
+                block += "=" + to_program_text(profile, line.value);
+            block.push_back('\0');
+        }
+        break;
+    }
+    unicode_names = false;
+    block.push_back('\0');
+    uint32_t count = (uint32_t)block.size() - 1;
+
+    if (count == 0 || size < 2) {
+        // An empty list, or no room for any list: never beyond size bytes.
+        memset(buffer, 0, size < 2 ? size : 2);
+        return 0;
+    }
+    if (block.size() < size) {
+        memcpy(buffer, block.data(), block.size());
+        return count;
+    }
+    // It does not fit (or fills the buffer to the last byte, which the
+    // service reports the same way): the block is cut at size bytes and
+    // closed with two zeros, so the last string may be cut short.
+    memcpy(buffer, block.data(), size);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
+}
+#endif

@@ -1,0 +1,84 @@
+// Names compared without regard to case the way Wine folds them, by Unicode
+// lower case and not by bytes, and their length in UTF-16 units.
+#ifndef _WIN32
+#include <locale.h>
+#include <wctype.h>
+
+#include "platform.h"
+#include "text/text.h"
+
+// The next code point of a UTF-8 text; a byte that starts no valid
+// sequence stands for itself (above the Unicode range, so it never folds or
+// equals a real character).
+static unsigned next_code_point(const std::string& s, size_t* at)
+{
+    unsigned cp;
+    size_t n = text_decode_utf8(s.data() + *at, s.size() - *at, &cp);
+    if (n == 0) {
+        cp = 0x110000 + (unsigned char)s[*at];
+        n = 1;
+    }
+    *at += n;
+    return cp;
+}
+
+// Unicode lower case from the C.UTF-8 locale, whatever the process locale
+// is; ASCII only where no UTF-8 locale is installed.
+static unsigned fold(unsigned cp)
+{
+    static locale_t utf8_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    if (cp >= 'A' && cp <= 'Z')
+        return cp + 32;
+    if (cp < 0x80 || cp >= 0x110000 || utf8_locale == (locale_t)0)
+        return cp;
+    return (unsigned)towlower_l((wint_t)cp, utf8_locale);
+}
+
+int text_compare_nocase(const std::string& a, const std::string& b)
+{
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        unsigned x = fold(next_code_point(a, &i));
+        unsigned y = fold(next_code_point(b, &j));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+std::u32string text_fold_key(const std::string& utf8)
+{
+    std::u32string key;
+    key.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();)
+        key.push_back((char32_t)fold(next_code_point(utf8, &at)));
+    return key;
+}
+
+bool text_equal_ansi_nocase(const std::string& a, const std::string& b)
+{
+    std::string ua, ub;
+    if (text_to_utf8_bytes(a, &ua) == PLAT_OK && text_to_utf8_bytes(b, &ub) == PLAT_OK)
+        return text_compare_nocase(ua, ub) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x != y && !(x >= 'A' && x <= 'Z' && x + 32 == y) && !(y >= 'A' && y <= 'Z' && y + 32 == x))
+            return false;
+    }
+    return true;
+}
+
+size_t text_utf16_units(const std::string& utf8)
+{
+    size_t units = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        unsigned cp = next_code_point(utf8, &at);
+        units += cp >= 0x10000 && cp < 0x110000 ? 2 : 1;
+    }
+    return units;
+}
+#endif

@@ -1,0 +1,46 @@
+// Code-page text and UTF-8 over bytes that may hold zeros, as the registry
+// stores multi strings and strings with their terminator.
+#ifndef _WIN32
+#include "platform.h"
+#include "text/text.h"
+
+// Converts piece by piece between the zeros, since the converters work on
+// zero-terminated text. A piece grows at most threefold into UTF-8 and never
+// grows back into the code page.
+static int convert_pieces(const std::string& in, std::string* out, bool to_utf8)
+{
+    out->clear();
+    std::string piece_out;
+    size_t start = 0;
+    while (start <= in.size()) {
+        size_t end = in.find('\0', start);
+        if (end == std::string::npos)
+            end = in.size();
+        std::string piece = in.substr(start, end - start);
+        if (!piece.empty()) {
+            piece_out.assign(piece.size() * 3 + 1, '\0');
+            int status = to_utf8 ? posix_to_utf8_replacing(piece.c_str(), &piece_out[0], piece_out.size())
+                                 : posix_from_utf8_replacing(piece.c_str(), &piece_out[0], piece_out.size());
+            if (status != PLAT_OK) {
+                out->clear();
+                return status == PLAT_MORE_DATA ? PLAT_FAILED : status;
+            }
+            out->append(piece_out.c_str());
+        }
+        if (end < in.size())
+            out->push_back('\0');
+        start = end + 1;
+    }
+    return PLAT_OK;
+}
+
+int text_to_utf8_bytes(const std::string& ansi, std::string* utf8)
+{
+    return convert_pieces(ansi, utf8, true);
+}
+
+int text_from_utf8_bytes(const std::string& utf8, std::string* ansi)
+{
+    return convert_pieces(utf8, ansi, false);
+}
+#endif
