@@ -197,7 +197,12 @@ TEST_F(PosixStoreFaults, ReaderTakesNoValueFromACutLine)
         {"\"a\"=hex:01,02\n\"a\"=hex:03,04,0", "a", "\x01\x02"},               // a byte cut short
         {"\"a\"=\"C:\\\\\n\"b\"=\"kept\"\n", "b", "kept"},                   // a string cut after '\'
         {"\"a\"=\"x\"\n\"b\"=\"kept\"\n\"a\"=hex:05,\\", "a", "x"},           // cut after a continuation
-        {"\"b\"=\"kept\"\n\"a\"=\"y\"", "a", "<absent>"},                      // no line end
+        {"\"b\"=\"kept\"\n\"a\"=hex:03,04", "a", "<absent>"},                   // no line end
+        // A last line no cut can have made counts without its line end:
+        // a string closed by its quote, a whole dword.
+        {"\"b\"=\"kept\"\n\"a\"=\"y\"", "a", "y"},
+        {"\"b\"=\"kept\"\n\"a\"=dword:00000bb9", "a", "\xb9\x0b"},
+        {"\"b\"=\"kept\"\n\"a\"=\"y\\\"", "a", "<absent>"},                    // cut after '\"'
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -411,6 +416,64 @@ TEST_F(PosixStoreFaults, OversizedFilesAreRefused)
     }
     EXPECT_EQ(get_sz(KEY, "v0"), "<status " + std::to_string(PLAT_TOO_LONG) + ">");
     EXPECT_EQ(plat_ini_write(windows("windows\\big.ini").c_str(), "S", "k", "v"), PLAT_TOO_LONG);
+}
+
+// 11. A values file a person edited: a byte-order mark, a header, comments
+// and a broken value. Every value the file holds is read, and a change
+// writes back every line it did not change, each where it stood.
+TEST_F(PosixStoreFaults, HandEditedValuesFilesAreReadWholeAndKept)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* change;   // "set NAME" (to "new") or "delete NAME"
+        std::vector<std::pair<const char*, const char*>> reads;   // after the change
+        std::string after;    // the file after the change
+    } cases[] = {
+        {"a byte-order mark hides no value and stays",
+         mark + "\"a\"=\"1\"\n\"b\"=\"2\"\n", "set zz",
+         {{"a", "1"}, {"b", "2"}, {"zz", "new"}},
+         mark + "\"a\"=\"1\"\n\"b\"=\"2\"\n\"zz\"=\"new\"\n"},
+        {"a broken continuation loses only its own value",
+         "\"a\"=hex:01,02,\\\n\"b\"=\"2\"\n\"c\"=\"3\"\n", "set zz",
+         {{"a", "<absent>"}, {"b", "2"}, {"c", "3"}, {"zz", "new"}},
+         "\"a\"=hex:01,02,\\\n\"b\"=\"2\"\n\"c\"=\"3\"\n\"zz\"=\"new\"\n"},
+        {"a header and comments stay where they stood",
+         "REGEDIT4\n\n; the menu\n\"b\"=\"2\"\n; about c\n\"c\"=\"3\"\n; the end\n", "set a",
+         {{"a", "new"}, {"b", "2"}, {"c", "3"}},
+         "REGEDIT4\n\n; the menu\n\"a\"=\"new\"\n\"b\"=\"2\"\n; about c\n\"c\"=\"3\"\n; the end\n"},
+        {"the comment of a deleted value stays before what followed it",
+         "\"a\"=\"1\"\n; about b\n\"b\"=\"2\"\n\"c\"=\"3\"\n", "delete b",
+         {{"a", "1"}, {"b", "<absent>"}, {"c", "3"}},
+         "\"a\"=\"1\"\n; about b\n\"c\"=\"3\"\n"},
+        {"a comment-only file stays when its last value goes",
+         "; kept\n\"a\"=\"1\"\n", "delete a", {{"a", "<absent>"}}, "; kept\n"},
+        {"a person's last line gets its line end",
+         "\"a\"=\"1\"\n; no line end", "set b", {{"a", "1"}, {"b", "new"}},
+         "\"a\"=\"1\"\n\"b\"=\"new\"\n; no line end\n"},
+        {"a last hex list without its line end is a cut and goes",
+         "\"a\"=\"1\"\n\"h\"=hex:01,02", "set b", {{"a", "1"}, {"h", "<absent>"}, {"b", "new"}},
+         "\"a\"=\"1\"\n\"b\"=\"new\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(native("registry/HKEY_CURRENT_USER"));
+        std::filesystem::create_directories(native(KEY_DIR));
+        make_file(KEY_DIR + "/values.reg", c.file);
+        std::string verb = c.change, name = verb.substr(verb.find(' ') + 1);
+        if (verb.compare(0, 4, "set ") == 0) {
+            ASSERT_EQ(set_sz(KEY, name, "new"), PLAT_OK);
+        } else {
+            plat_key key;
+            ASSERT_EQ(plat_reg_open(PLAT_HKCU, KEY, &key), PLAT_OK);
+            EXPECT_EQ(plat_reg_delete_value(key, name.c_str()), PLAT_OK);
+            plat_reg_close(key);
+        }
+        for (const auto& read : c.reads)
+            EXPECT_EQ(get_sz(KEY, read.first), read.second) << read.first;
+        EXPECT_EQ(read_file(KEY_DIR + "/values.reg", "<absent>"), c.after);
+    }
 }
 
 }  // namespace
