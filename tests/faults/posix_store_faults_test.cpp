@@ -476,5 +476,52 @@ TEST_F(PosixStoreFaults, HandEditedValuesFilesAreReadWholeAndKept)
     }
 }
 
+// The exit code of a child that runs operation and then ends as a program
+// does, through exit() and so through what runs at exit.
+int exit_code_of(const char* fault, const std::function<int()>& operation)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QUILLBAY_STORE_FAULT", fault, 1);
+        exit(operation());
+    }
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status))
+        return -1;
+    return WEXITSTATUS(wait_status);
+}
+
+// 12. A disk that fails its syncs: a change whose only sync is the one at
+// exit (an append to a key of many values, the first hive made in the
+// registry root) ends the program with a failure, never with success.
+TEST_F(PosixStoreFaults, FailedSyncAtExitIsAFailure)
+{
+    const int SYNC_FAILED = 74;
+    // A fresh root: the hive folder is made by the first open.
+    EXPECT_EQ(exit_code_of("sync-fails", [] { return get_sz(KEY, "v0") == "<absent>" ? 0 : 9; }), SYNC_FAILED);
+    make_key(10);
+    EXPECT_EQ(exit_code_of("sync-fails", [] { return set_sz(KEY, "v1", "new"); }), SYNC_FAILED);
+    EXPECT_EQ(exit_code_of("", [] { return set_sz(KEY, "v1", "new"); }), 0);
+    expect_values(10, 1, "new");
+}
+
+// 13. A lock that cannot be had: the value is not changed unlocked.
+TEST_F(PosixStoreFaults, ValueChangeWithoutItsLockFails)
+{
+    make_key(10);
+    actor setter = start("lock-fails", [] {
+        plat_key key;
+        if (plat_reg_open(PLAT_HKCU, KEY, &key) != PLAT_OK)
+            return 9;
+        int status = plat_reg_set_value(key, "v1", PLAT_REG_SZ, "new", 4);
+        plat_reg_close(key);
+        return status;
+    });
+    ASSERT_TRUE(setter.ended);
+    EXPECT_EQ(setter.status, PLAT_FAILED);
+    expect_values(10, -1, "");
+    expect_clean_after_next_run();
+}
+
 }  // namespace
 #endif

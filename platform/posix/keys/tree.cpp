@@ -132,8 +132,11 @@ int reg_hive_fd(plat_root root, int* fd)
     int root_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0)
         return posix_status_from_errno(errno);
+    // A hive made here is a new name in the root, synced as any other.
     const char* hive = HIVE_DIRS[index];
-    if (mkdirat(root_fd, hive, 0777) != 0 && errno != EEXIST) {
+    if (mkdirat(root_fd, hive, 0777) == 0) {
+        store_sync_at_exit(root_fd);
+    } else if (errno != EEXIST) {
         status = posix_status_from_errno(errno);
         close(root_fd);
         return status;

@@ -123,10 +123,11 @@ int append_line(int dir_fd, reg_value_cache* cache, const std::string& line)
 }
 
 // The key's lock: the folder itself, so that it needs no file of its own
-// and goes with the key when the key is deleted.
-void lock_key(int dir_fd)
+// and goes with the key when the key is deleted. false when it cannot be
+// had: no change is made unlocked.
+bool lock_key(int dir_fd)
 {
-    store_lock(dir_fd);
+    return store_lock(dir_fd);
 }
 
 void unlock_key(int dir_fd)
@@ -142,7 +143,8 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
 {
     if (!reg_key_writable(dir_fd))
         return PLAT_ACCESS_DENIED;
-    lock_key(dir_fd);
+    if (!lock_key(dir_fd))
+        return PLAT_FAILED;
     int status = key_alive(dir_fd);
     if (status == PLAT_OK)
         status = reg_cache_refresh(dir_fd, cache);
