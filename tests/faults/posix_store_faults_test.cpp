@@ -523,5 +523,31 @@ TEST_F(PosixStoreFaults, ValueChangeWithoutItsLockFails)
     expect_clean_after_next_run();
 }
 
+// 14. A key renamed away by another program, with a new key made under
+// its old name, is not reached by that name, though this process has just
+// opened a sub-key of it: opens, writes and deletes go to the new key.
+TEST_F(PosixStoreFaults, KeyRenamedAwayIsNotReachedByItsOldName)
+{
+    const char* A = "Software\\Faults\\P\\a";
+    const char* B = "Software\\Faults\\P\\b";
+    const std::string P_DIR = "registry/HKEY_CURRENT_USER/Software/Faults/P";
+    ASSERT_EQ(set_sz(A, "x", "a"), PLAT_OK);
+    ASSERT_EQ(set_sz(B, "x", "old b"), PLAT_OK);
+    EXPECT_EQ(get_sz(A, "x"), "a");   // P is now the parent walked to last
+    std::filesystem::rename(native(P_DIR), native(P_DIR + "_moved"));
+    make_dir(P_DIR);
+
+    plat_key key;
+    EXPECT_EQ(plat_reg_open(PLAT_HKCU, B, &key), PLAT_NOT_FOUND);
+    EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, B), PLAT_NOT_FOUND);
+    ASSERT_EQ(set_sz(B, "x", "new b"), PLAT_OK);
+    EXPECT_EQ(get_sz(B, "x"), "new b");
+    EXPECT_EQ(get_sz("Software\\Faults\\P_moved\\b", "x"), "old b");
+    EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, B), PLAT_OK);
+    EXPECT_EQ(get_sz("Software\\Faults\\P_moved\\b", "x"), "old b");
+    EXPECT_TRUE(std::filesystem::exists(native(P_DIR + "_moved/b")));
+    EXPECT_FALSE(std::filesystem::exists(native(P_DIR + "/b")));
+}
+
 }  // namespace
 #endif
