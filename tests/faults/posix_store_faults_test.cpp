@@ -549,5 +549,42 @@ TEST_F(PosixStoreFaults, KeyRenamedAwayIsNotReachedByItsOldName)
     EXPECT_FALSE(std::filesystem::exists(native(P_DIR + "/b")));
 }
 
+// 15. A delete that finds a sub-key made in the key's folder after it took
+// the folder to the trash (by a program that does not take the key's lock)
+// puts the key back and fails; a key whose name has been taken meanwhile
+// cannot be put back, and is kept in the trash, where no later delete's
+// sweep removes it, and the delete fails all the same.
+TEST_F(PosixStoreFaults, DeleteThatCannotFinishPutsTheKeyBackOrKeepsIt)
+{
+    const std::string trash = "registry/HKEY_CURRENT_USER/.trash";
+    for (bool name_taken : {false, true}) {
+        SCOPED_TRACE(name_taken ? "name taken" : "put back");
+        std::filesystem::remove_all(native("registry/HKEY_CURRENT_USER"));
+        make_key(3);
+        actor deleter = start("stop:delete-after-rename", [] { return plat_reg_delete_key(PLAT_HKCU, KEY); });
+        ASSERT_FALSE(deleter.ended);
+        std::vector<std::string> trashed;
+        for (const auto& entry : std::filesystem::directory_iterator(native(trash)))
+            trashed.push_back(entry.path().filename().string());
+        ASSERT_EQ(trashed.size(), 1u);
+        make_dir(trash + "/" + trashed[0] + "/Racer");
+        if (name_taken)
+            make_dir(KEY_DIR);
+        resume(&deleter);
+        ASSERT_TRUE(deleter.ended);
+        EXPECT_EQ(deleter.status, name_taken ? PLAT_FAILED : PLAT_ACCESS_DENIED);
+        // Another delete sweeps the trash.
+        ASSERT_EQ(set_sz("Software\\Faults\\Other", "o", "x"), PLAT_OK);
+        ASSERT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Faults\\Other"), PLAT_OK);
+        if (name_taken) {
+            EXPECT_TRUE(std::filesystem::exists(native(trash + "/kept." + trashed[0] + "/Racer")));
+        } else {
+            plat_key racer;
+            ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Faults\\Key\\Racer", &racer), PLAT_OK);
+            plat_reg_close(racer);
+        }
+    }
+}
+
 }  // namespace
 #endif

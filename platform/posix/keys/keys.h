@@ -185,7 +185,12 @@ bool reg_key_writable(int dir_fd);
 // the registry root.
 int reg_trash_open(int hive_fd, int* trash_fd);
 
-// Removes everything in the trash; the caller holds the trash's lock.
+// A key's folder that a failed delete could not put back is kept in the
+// trash under this prefix, for a person to look at: no sweep removes it.
+static const char REG_TRASH_KEPT[] = "kept.";
+
+// Removes everything in the trash but what is kept; the caller holds the
+// trash's lock.
 void reg_trash_empty(int trash_fd);
 
 // Empties the trash when a killed delete left anything in it; the caller
