@@ -143,3 +143,9 @@ table loop "$work/loop.out"
 
 # ---------------------------------------------------------------- start-up
 "$here/startup.sh" "$build"
+
+# ---------------------------------------------------------------- fuzzing
+# Runs per second of each fuzz target (clang's libFuzzer).
+if command -v clang++ > /dev/null 2>&1; then
+  "$here/fuzz_speed.sh" "$repo/build/fuzz"
+fi

@@ -9,6 +9,7 @@
     table.py peak SUBJECT_KB MEASURE AIM_KB
     table.py overhead OUTPUT
     table.py loop OUTPUT
+    table.py fuzz OUTPUT
     table.py scale MEASURE AIM_SECONDS JSON_1X JSON_4X JSON_16X
 
 SUBJECT and REFERENCE are indexes of the commands in the export. ratio
@@ -18,7 +19,9 @@ stay below, or "-" for none. best compares the fastest runs (best of N),
 which a busy machine disturbs least, and its AIM is the most the ratio may
 be; peak shows one peak size against a fixed most, in KB. overhead turns the
 summary lines of bench/ravick_overhead.sh into rows; loop turns the summary
-line of tests/tex/editor_loop.py --bench into one. scale sets one command
+line of tests/tex/editor_loop.py --bench into one; fuzz turns the lines of
+bench/fuzz_speed.sh into a row per target, with the time 10 million runs
+would take. scale sets one command
 measured at three sizes side by side: the 16x time against its aim, and the
 growth over 1x (4x and 16x for n, a little more for n log n, 16x and 256x
 for n^2). Wall-clock medians are the figures;
@@ -37,6 +40,8 @@ OVERHEAD_ROWS = {
     "fake engine": ("ravick with the fake engine (bench/ravick_overhead.sh)", "fake_engine", "5"),
     "latex": ("ravick with pdftex, small LaTeX document (bench/ravick_overhead.sh)", "latex", "-"),
 }
+# A line of bench/fuzz_speed.sh.
+FUZZ_LINE = re.compile(r"^fuzz (\S+): (\d+) runs in (\d+) s$")
 # The summary line of tests/tex/editor_loop.py --bench.
 LOOP_LINE = re.compile(r"^editor loop: (\d+) documents, (\d+) engine runs in ([\d.]+) s; "
                        r"latexmk: (\d+) engine runs in ([\d.]+) s$")
@@ -113,6 +118,20 @@ def main(argv):
             f"{runs} runs, {float(seconds):.2f} s", f"latexmk: {their_runs} runs, {float(their_seconds):.2f} s",
             f"{int(runs) - int(their_runs):+d} runs, {float(seconds) / float(their_seconds):.2f}x the time",
             "-", "-")
+        return
+    if kind == "fuzz":
+        found = 0
+        for match in map(FUZZ_LINE.match, open(argv[2]).read().splitlines()):
+            if not match:
+                continue
+            target, runs, seconds = match.group(1), int(match.group(2)), int(match.group(3))
+            per_second = runs / seconds
+            hours = 10_000_000 / per_second / 3600 if per_second > 0 else float("inf")
+            row(f"fuzz target {target}, code page 932, runs per second", f"{per_second:,.0f}/s", "-",
+                f"10 million runs: {hours:.1f} h", "-", "-")
+            found += 1
+        if found == 0:
+            sys.exit("table.py: no fuzz line in " + argv[2])
         return
     if kind == "scale":
         measure, aim = argv[2:4]

@@ -130,7 +130,7 @@ static int rewrite_in_place(int locked_fd, const std::string& native, const std:
     if (fstat(locked_fd, &held) != 0 || fstat(fd, &opened) != 0 || held.st_ino != opened.st_ino ||
         held.st_dev != opened.st_dev)
         status = PLAT_FAILED;
-    else if (!store_write_all(fd, data) || ftruncate(fd, (off_t)data.size()) != 0 || fsync(fd) != 0)
+    else if (!store_write_all(fd, data) || ftruncate(fd, (off_t)data.size()) != 0 || store_fsync(fd) != 0)
         status = posix_failure_from_errno(errno);
     close(fd);
     return status;

@@ -197,7 +197,12 @@ TEST_F(PosixStoreFaults, ReaderTakesNoValueFromACutLine)
         {"\"a\"=hex:01,02\n\"a\"=hex:03,04,0", "a", "\x01\x02"},               // a byte cut short
         {"\"a\"=\"C:\\\\\n\"b\"=\"kept\"\n", "b", "kept"},                   // a string cut after '\'
         {"\"a\"=\"x\"\n\"b\"=\"kept\"\n\"a\"=hex:05,\\", "a", "x"},           // cut after a continuation
-        {"\"b\"=\"kept\"\n\"a\"=\"y\"", "a", "<absent>"},                      // no line end
+        {"\"b\"=\"kept\"\n\"a\"=hex:03,04", "a", "<absent>"},                   // no line end
+        // A last line no cut can have made counts without its line end:
+        // a string closed by its quote, a whole dword.
+        {"\"b\"=\"kept\"\n\"a\"=\"y\"", "a", "y"},
+        {"\"b\"=\"kept\"\n\"a\"=dword:00000bb9", "a", "\xb9\x0b"},
+        {"\"b\"=\"kept\"\n\"a\"=\"y\\\"", "a", "<absent>"},                    // cut after '\"'
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -411,6 +416,174 @@ TEST_F(PosixStoreFaults, OversizedFilesAreRefused)
     }
     EXPECT_EQ(get_sz(KEY, "v0"), "<status " + std::to_string(PLAT_TOO_LONG) + ">");
     EXPECT_EQ(plat_ini_write(windows("windows\\big.ini").c_str(), "S", "k", "v"), PLAT_TOO_LONG);
+}
+
+// 11. A values file a person edited: a byte-order mark, a header, comments
+// and a broken value. Every value the file holds is read, and a change
+// writes back every line it did not change, each where it stood.
+TEST_F(PosixStoreFaults, HandEditedValuesFilesAreReadWholeAndKept)
+{
+    const std::string mark = "\xef\xbb\xbf";
+    const struct {
+        const char* name;
+        std::string file;
+        const char* change;   // "set NAME" (to "new") or "delete NAME"
+        std::vector<std::pair<const char*, const char*>> reads;   // after the change
+        std::string after;    // the file after the change
+    } cases[] = {
+        {"a byte-order mark hides no value and stays",
+         mark + "\"a\"=\"1\"\n\"b\"=\"2\"\n", "set zz",
+         {{"a", "1"}, {"b", "2"}, {"zz", "new"}},
+         mark + "\"a\"=\"1\"\n\"b\"=\"2\"\n\"zz\"=\"new\"\n"},
+        {"a broken continuation loses only its own value",
+         "\"a\"=hex:01,02,\\\n\"b\"=\"2\"\n\"c\"=\"3\"\n", "set zz",
+         {{"a", "<absent>"}, {"b", "2"}, {"c", "3"}, {"zz", "new"}},
+         "\"a\"=hex:01,02,\\\n\"b\"=\"2\"\n\"c\"=\"3\"\n\"zz\"=\"new\"\n"},
+        {"a header and comments stay where they stood",
+         "REGEDIT4\n\n; the menu\n\"b\"=\"2\"\n; about c\n\"c\"=\"3\"\n; the end\n", "set a",
+         {{"a", "new"}, {"b", "2"}, {"c", "3"}},
+         "REGEDIT4\n\n; the menu\n\"a\"=\"new\"\n\"b\"=\"2\"\n; about c\n\"c\"=\"3\"\n; the end\n"},
+        {"the comment of a deleted value stays before what followed it",
+         "\"a\"=\"1\"\n; about b\n\"b\"=\"2\"\n\"c\"=\"3\"\n", "delete b",
+         {{"a", "1"}, {"b", "<absent>"}, {"c", "3"}},
+         "\"a\"=\"1\"\n; about b\n\"c\"=\"3\"\n"},
+        {"a comment-only file stays when its last value goes",
+         "; kept\n\"a\"=\"1\"\n", "delete a", {{"a", "<absent>"}}, "; kept\n"},
+        {"a person's last line gets its line end",
+         "\"a\"=\"1\"\n; no line end", "set b", {{"a", "1"}, {"b", "new"}},
+         "\"a\"=\"1\"\n\"b\"=\"new\"\n; no line end\n"},
+        {"a last hex list without its line end is a cut and goes",
+         "\"a\"=\"1\"\n\"h\"=hex:01,02", "set b", {{"a", "1"}, {"h", "<absent>"}, {"b", "new"}},
+         "\"a\"=\"1\"\n\"b\"=\"new\"\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(native("registry/HKEY_CURRENT_USER"));
+        std::filesystem::create_directories(native(KEY_DIR));
+        make_file(KEY_DIR + "/values.reg", c.file);
+        std::string verb = c.change, name = verb.substr(verb.find(' ') + 1);
+        if (verb.compare(0, 4, "set ") == 0) {
+            ASSERT_EQ(set_sz(KEY, name, "new"), PLAT_OK);
+        } else {
+            plat_key key;
+            ASSERT_EQ(plat_reg_open(PLAT_HKCU, KEY, &key), PLAT_OK);
+            EXPECT_EQ(plat_reg_delete_value(key, name.c_str()), PLAT_OK);
+            plat_reg_close(key);
+        }
+        for (const auto& read : c.reads)
+            EXPECT_EQ(get_sz(KEY, read.first), read.second) << read.first;
+        EXPECT_EQ(read_file(KEY_DIR + "/values.reg", "<absent>"), c.after);
+    }
+}
+
+// The exit code of a child that runs operation and then ends as a program
+// does, through exit() and so through what runs at exit.
+int exit_code_of(const char* fault, const std::function<int()>& operation)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("QUILLBAY_STORE_FAULT", fault, 1);
+        exit(operation());
+    }
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, 0) != pid || !WIFEXITED(wait_status))
+        return -1;
+    return WEXITSTATUS(wait_status);
+}
+
+// 12. A disk that fails its syncs: a change whose only sync is the one at
+// exit (an append to a key of many values, the first hive made in the
+// registry root) ends the program with a failure, never with success.
+TEST_F(PosixStoreFaults, FailedSyncAtExitIsAFailure)
+{
+    const int SYNC_FAILED = 74;
+    // A fresh root: the hive folder is made by the first open.
+    EXPECT_EQ(exit_code_of("sync-fails", [] { return get_sz(KEY, "v0") == "<absent>" ? 0 : 9; }), SYNC_FAILED);
+    make_key(10);
+    EXPECT_EQ(exit_code_of("sync-fails", [] { return set_sz(KEY, "v1", "new"); }), SYNC_FAILED);
+    EXPECT_EQ(exit_code_of("", [] { return set_sz(KEY, "v1", "new"); }), 0);
+    expect_values(10, 1, "new");
+}
+
+// 13. A lock that cannot be had: the value is not changed unlocked.
+TEST_F(PosixStoreFaults, ValueChangeWithoutItsLockFails)
+{
+    make_key(10);
+    actor setter = start("lock-fails", [] {
+        plat_key key;
+        if (plat_reg_open(PLAT_HKCU, KEY, &key) != PLAT_OK)
+            return 9;
+        int status = plat_reg_set_value(key, "v1", PLAT_REG_SZ, "new", 4);
+        plat_reg_close(key);
+        return status;
+    });
+    ASSERT_TRUE(setter.ended);
+    EXPECT_EQ(setter.status, PLAT_FAILED);
+    expect_values(10, -1, "");
+    expect_clean_after_next_run();
+}
+
+// 14. A key renamed away by another program, with a new key made under
+// its old name, is not reached by that name, though this process has just
+// opened a sub-key of it: opens, writes and deletes go to the new key.
+TEST_F(PosixStoreFaults, KeyRenamedAwayIsNotReachedByItsOldName)
+{
+    const char* A = "Software\\Faults\\P\\a";
+    const char* B = "Software\\Faults\\P\\b";
+    const std::string P_DIR = "registry/HKEY_CURRENT_USER/Software/Faults/P";
+    ASSERT_EQ(set_sz(A, "x", "a"), PLAT_OK);
+    ASSERT_EQ(set_sz(B, "x", "old b"), PLAT_OK);
+    EXPECT_EQ(get_sz(A, "x"), "a");   // P is now the parent walked to last
+    std::filesystem::rename(native(P_DIR), native(P_DIR + "_moved"));
+    make_dir(P_DIR);
+
+    plat_key key;
+    EXPECT_EQ(plat_reg_open(PLAT_HKCU, B, &key), PLAT_NOT_FOUND);
+    EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, B), PLAT_NOT_FOUND);
+    ASSERT_EQ(set_sz(B, "x", "new b"), PLAT_OK);
+    EXPECT_EQ(get_sz(B, "x"), "new b");
+    EXPECT_EQ(get_sz("Software\\Faults\\P_moved\\b", "x"), "old b");
+    EXPECT_EQ(plat_reg_delete_key(PLAT_HKCU, B), PLAT_OK);
+    EXPECT_EQ(get_sz("Software\\Faults\\P_moved\\b", "x"), "old b");
+    EXPECT_TRUE(std::filesystem::exists(native(P_DIR + "_moved/b")));
+    EXPECT_FALSE(std::filesystem::exists(native(P_DIR + "/b")));
+}
+
+// 15. A delete that finds a sub-key made in the key's folder after it took
+// the folder to the trash (by a program that does not take the key's lock)
+// puts the key back and fails; a key whose name has been taken meanwhile
+// cannot be put back, and is kept in the trash, where no later delete's
+// sweep removes it, and the delete fails all the same.
+TEST_F(PosixStoreFaults, DeleteThatCannotFinishPutsTheKeyBackOrKeepsIt)
+{
+    const std::string trash = "registry/HKEY_CURRENT_USER/.trash";
+    for (bool name_taken : {false, true}) {
+        SCOPED_TRACE(name_taken ? "name taken" : "put back");
+        std::filesystem::remove_all(native("registry/HKEY_CURRENT_USER"));
+        make_key(3);
+        actor deleter = start("stop:delete-after-rename", [] { return plat_reg_delete_key(PLAT_HKCU, KEY); });
+        ASSERT_FALSE(deleter.ended);
+        std::vector<std::string> trashed;
+        for (const auto& entry : std::filesystem::directory_iterator(native(trash)))
+            trashed.push_back(entry.path().filename().string());
+        ASSERT_EQ(trashed.size(), 1u);
+        make_dir(trash + "/" + trashed[0] + "/Racer");
+        if (name_taken)
+            make_dir(KEY_DIR);
+        resume(&deleter);
+        ASSERT_TRUE(deleter.ended);
+        EXPECT_EQ(deleter.status, name_taken ? PLAT_FAILED : PLAT_ACCESS_DENIED);
+        // Another delete sweeps the trash.
+        ASSERT_EQ(set_sz("Software\\Faults\\Other", "o", "x"), PLAT_OK);
+        ASSERT_EQ(plat_reg_delete_key(PLAT_HKCU, "Software\\Faults\\Other"), PLAT_OK);
+        if (name_taken) {
+            EXPECT_TRUE(std::filesystem::exists(native(trash + "/kept." + trashed[0] + "/Racer")));
+        } else {
+            plat_key racer;
+            ASSERT_EQ(plat_reg_open(PLAT_HKCU, "Software\\Faults\\Key\\Racer", &racer), PLAT_OK);
+            plat_reg_close(racer);
+        }
+    }
 }
 
 }  // namespace

@@ -50,10 +50,41 @@ void list_for_delete(int dir_fd, key_contents* contents)
     contents->listed = true;
 }
 
+// The files and folders of a key moved to the trash, each checked, the
+// values file last; false at the first that will not go. A link among the
+// files goes itself, never what it points to.
+bool empty_trashed_key(int dir_fd, const key_contents& contents)
+{
+    for (const std::string& folder : contents.other_folders)
+        if (!store_remove_tree(dir_fd, folder.c_str()))
+            return false;
+    for (const std::string& file : contents.files)
+        if (file != REG_VALUES_FILE && unlinkat(dir_fd, file.c_str(), 0) != 0 && errno != ENOENT)
+            return false;
+    return unlinkat(dir_fd, REG_VALUES_FILE, 0) == 0 || errno == ENOENT;
+}
+
+// The key's folder, trashed, back at its name; PLAT_ACCESS_DENIED once it
+// is back and synced, the failure of a delete that changed nothing a
+// program can see but the values it took. The parent's lock is held, so
+// no key of that name has come from a program of ours; a key that cannot
+// be put back is kept in the trash, where no sweep removes it.
+int put_back(int trash_fd, const std::string& trashed, int parent_fd, const std::string& entry)
+{
+    if (renameat2(trash_fd, trashed.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE) == 0)
+        return store_fsync(parent_fd) == 0 && store_fsync(trash_fd) == 0 ? PLAT_ACCESS_DENIED : PLAT_FAILED;
+    renameat(trash_fd, trashed.c_str(), trash_fd, (REG_TRASH_KEPT + trashed).c_str());
+    store_fsync(trash_fd);
+    return PLAT_FAILED;
+}
+
 // A key that holds files: its folder is moved to the trash in one rename,
 // which takes the key and its values out of the tree at once, and emptied
 // and removed there. A key found to hold sub-keys there after all, or that
-// cannot be removed, is put back and the delete fails.
+// cannot be removed, is put back and the delete fails: its values file goes
+// last, so that a file that will not go leaves the values in place, and the
+// put-back is synced before the failure is told. A key that cannot be put
+// back is kept in the trash, and the delete fails as it could not finish.
 int delete_through_trash(plat_root root, int parent_fd, const std::string& entry, int dir_fd,
                          const key_contents& contents)
 {
@@ -75,19 +106,12 @@ int delete_through_trash(plat_root root, int parent_fd, const std::string& entry
         store_fault_point("delete-after-rename");
         // The key's lock is held, so its contents are as listed: every
         // creator of a sub-key takes it first. The rmdir tells if one did not.
-        // A link among the files goes itself, never what it points to.
-        for (const std::string& file : contents.files)
-            unlinkat(dir_fd, file.c_str(), 0);
-        for (const std::string& folder : contents.other_folders)
-            store_remove_tree(dir_fd, folder.c_str());
-        bool removed = unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
-        if (removed) {
+        bool removed = empty_trashed_key(dir_fd, contents) &&
+                       unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
+        if (removed)
             store_sync_at_exit(parent_fd);
-        } else {
-            // The parent's lock is held, so no key of that name has come.
-            renameat2(trash_fd, trashed.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE);
-            status = PLAT_ACCESS_DENIED;
-        }
+        else
+            status = put_back(trash_fd, trashed, parent_fd, entry);
     }
     flock(trash_fd, LOCK_UN);
     close(trash_fd);

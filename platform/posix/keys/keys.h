@@ -79,9 +79,18 @@ int reg_list_subkeys(int dir_fd, std::vector<reg_subkey>* subkeys);
 // Names and string data are UTF-8 in the file (as a user edits it), bytes of
 // other types as they are; a control byte in a quoted text is written \xHH.
 // A line counts only whole, so that what a killed or failed writer left is
-// never taken for a value: a last line without its line end is ignored, a
-// dword needs all 8 digits and a hex byte both of its 2, and only a hex
-// list goes on over a line ending in '\' after a comma. A file written whole has its lines sorted by name
+// never taken for a value: a dword needs all 8 digits and a hex byte both
+// of its 2, and only a hex list goes on over a line ending in '\' after a
+// comma, up to a line that starts a new value. A last line without its
+// line end is what a killed append leaves: it counts only when no cut can
+// have made it (a string closed by its quote, a whole dword, a deletion),
+// and a hex list there, which a cut between two bytes leaves valid, never
+// does. A file may start with a UTF-8 byte-order mark (Notepad writes one).
+// Lines that hold no value (a REGEDIT4 header, comments, a line the store
+// cannot read) are kept and written back where they stood: the lines
+// before the first value stay at the top, any other run of them stays just
+// before the value line that followed it, and those after the last value
+// stay at the end. A file written whole has its lines sorted by name
 // without regard to case, the order in which Windows enumerates values. A
 // change to a key with many values is appended instead, so that a run that
 // sets n values writes O(n) lines and not O(n^2):
@@ -111,11 +120,24 @@ std::string reg_format_deletion(const std::string& name);
 // name whatever its case, in the order Windows enumerates them.
 typedef std::map<std::u32string, reg_value> reg_value_map;
 
+// What a values file holds beside its values, so that a rewrite loses
+// nothing a person put there.
+struct reg_file_notes {
+    std::string mark;   // the byte-order mark the file starts with, if any
+    std::string head;   // the lines before the first value line
+    // The lines just before a value's line, by the value's folded name;
+    // those of a value since deleted go before the next value written.
+    std::map<std::u32string, std::string> before;
+    std::string tail;   // the lines after the last value line
+};
+
 // The values a values file holds; *lines (may be NULL) counts its value and
-// deletion lines, which tells how much an append has grown it.
-void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* lines);
-// The file written whole: one sorted line each.
-std::string reg_format_values(const reg_value_map& values);
+// deletion lines, which tells how much an append has grown it; *notes (may
+// be NULL) receives the rest.
+void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* lines,
+                      reg_file_notes* notes = NULL);
+// The file written whole: one sorted line each, with the notes put back.
+std::string reg_format_values(const reg_value_map& values, const reg_file_notes* notes = NULL);
 
 // The values of one open key, loaded once and kept with the handle. Before
 // each use the values file is compared with the one loaded (the same file,
@@ -126,6 +148,7 @@ std::string reg_format_values(const reg_value_map& values);
 
 struct reg_value_cache {
     reg_value_map values;
+    reg_file_notes notes;   // the file's lines that hold no value
     bool loaded;
     // The values file as loaded, held open so that its inode cannot pass to
     // another file while the cache still trusts it; -1 for no file.
@@ -162,7 +185,12 @@ bool reg_key_writable(int dir_fd);
 // the registry root.
 int reg_trash_open(int hive_fd, int* trash_fd);
 
-// Removes everything in the trash; the caller holds the trash's lock.
+// A key's folder that a failed delete could not put back is kept in the
+// trash under this prefix, for a person to look at: no sweep removes it.
+static const char REG_TRASH_KEPT[] = "kept.";
+
+// Removes everything in the trash but what is kept; the caller holds the
+// trash's lock.
 void reg_trash_empty(int trash_fd);
 
 // Empties the trash when a killed delete left anything in it; the caller

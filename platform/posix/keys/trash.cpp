@@ -31,7 +31,8 @@ int reg_trash_open(int hive_fd, int* trash_fd)
 
 // The sweep rule: a trash holds what a killed delete left when it holds
 // any folder. An empty trash has two links, its own and "..", and each
-// folder in it adds one.
+// folder in it adds one. A folder kept there (REG_TRASH_KEPT) keeps the
+// count up, so each delete then looks in, and leaves it.
 static bool holds_leftovers(const struct stat& trash)
 {
     return S_ISDIR(trash.st_mode) && trash.st_nlink > 2;
@@ -43,7 +44,8 @@ void reg_trash_empty(int trash_fd)
     if (!store_list_folder(trash_fd, &entries))
         return;
     for (const store_entry& item : entries)
-        store_remove_tree(trash_fd, item.name.c_str());
+        if (item.name.compare(0, sizeof REG_TRASH_KEPT - 1, REG_TRASH_KEPT) != 0)
+            store_remove_tree(trash_fd, item.name.c_str());
     if (!entries.empty())
         store_sync_at_exit(trash_fd);
 }

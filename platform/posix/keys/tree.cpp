@@ -132,8 +132,11 @@ int reg_hive_fd(plat_root root, int* fd)
     int root_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0)
         return posix_status_from_errno(errno);
+    // A hive made here is a new name in the root, synced as any other.
     const char* hive = HIVE_DIRS[index];
-    if (mkdirat(root_fd, hive, 0777) != 0 && errno != EEXIST) {
+    if (mkdirat(root_fd, hive, 0777) == 0) {
+        store_sync_at_exit(root_fd);
+    } else if (errno != EEXIST) {
         status = posix_status_from_errno(errno);
         close(root_fd);
         return status;
@@ -235,30 +238,51 @@ static int create_entry(int parent_fd, const std::string& entry_in_parent, int d
 // The folder of the parent of the key walked to last, held open with the
 // names that lead to it from the hive: a program that goes through the
 // sub-keys of one key, as a purge does, opens each from there and not from
-// the hive. A sub-key found in that folder shows that the folder still
-// stands where those names lead, since a key is deleted only while it has
-// no sub-key, and a sub-key is made only in a folder found standing under
-// its lock. A name not found there is walked to from the hive, which also
-// finds a folder made anew under the same names. Held open afresh, never a
-// caller's file: the lock a caller takes on its own is never shared.
+// the hive. Before each use the folder is checked to stand where those
+// names lead, with one look-up of its path from the hive: another program
+// may have renamed it and made a new folder under the old name, and
+// Windows opens a key by its path, so a key renamed away is not reached by
+// its old name. A name not found there is walked to from the hive, which
+// also finds a folder made anew under the same names. Held open afresh,
+// never a caller's file: the lock a caller takes on its own is never
+// shared.
 namespace {
 struct walked_parent {
     int fd = -1;
     plat_root root = PLAT_HKCU;
     unsigned hive_opening = 0;
     std::vector<std::string> names;   // UTF-8, from the hive down
+    std::string entries;              // its folder's path from the hive, "a/b"
+    struct stat id;                   // the held folder's device and inode
 };
 walked_parent last_parent;
 }   // namespace
 
-static void remember_parent(plat_root root, std::vector<std::string>& names, int parent_fd)
+static void remember_parent(plat_root root, std::vector<std::string>& names, std::string& entries,
+                            int parent_fd)
 {
     if (last_parent.fd >= 0)
         close(last_parent.fd);
     last_parent.fd = openat(parent_fd, ".", DIR_FLAGS);
+    if (last_parent.fd >= 0 && fstat(last_parent.fd, &last_parent.id) != 0) {
+        close(last_parent.fd);
+        last_parent.fd = -1;
+    }
     last_parent.root = root;
     last_parent.hive_opening = hive_openings;
     last_parent.names.swap(names);
+    last_parent.entries.swap(entries);
+}
+
+// Whether the remembered parent's folder is still the one its path from
+// the hive leads to. Held open, its inode cannot pass to another folder.
+static bool last_parent_stands(int hive_fd)
+{
+    if (last_parent.entries.empty())
+        return true;   // the hive itself
+    struct stat named;
+    return fstatat(hive_fd, last_parent.entries.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           named.st_dev == last_parent.id.st_dev && named.st_ino == last_parent.id.st_ino;
 }
 
 // root\path opened below the remembered parent, with that parent opened
@@ -285,7 +309,8 @@ static bool open_below_last_parent(plat_root root, const char* path, int* dir_fd
     }
     while (*path == '\\')
         ++path;
-    if (*path || wanted.size() != names.size() + 1 || !std::equal(names.begin(), names.end(), wanted.begin()))
+    if (*path || wanted.size() != names.size() + 1 || !std::equal(names.begin(), names.end(), wanted.begin()) ||
+        !last_parent_stands(hive))
         return false;
     std::string found = reg_escape_name(wanted.back());
     int next = openat(last_parent.fd, found.c_str(), DIR_FLAGS);
@@ -346,6 +371,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
     int status = reg_open_hive(root, &current);
     std::string name_in_parent;
     std::vector<std::string> walked;
+    std::string walked_entries, parent_entries;   // the folders' path from the hive
     bool made = false;
     while (status == PLAT_OK && *path) {
         std::string name = next_name(&path);
@@ -367,6 +393,8 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         current = next;
         name_in_parent = found;
         walked.push_back(utf8);
+        parent_entries = walked_entries;
+        walked_entries += (walked_entries.empty() ? "" : "/") + found;
     }
     if (status != PLAT_OK) {
         if (current >= 0)
@@ -380,7 +408,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         reg_trash_sweep(hive_fd);
     if (parent >= 0) {
         walked.pop_back();
-        remember_parent(root, walked, parent);
+        remember_parent(root, walked, parent_entries, parent);
     }
     *dir_fd = current;
     if (parent_fd != NULL) {

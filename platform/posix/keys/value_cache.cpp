@@ -39,6 +39,7 @@ int load(int dir_fd, reg_value_cache* cache)
 {
     forget_file(cache);
     cache->values.clear();
+    cache->notes = reg_file_notes();
     cache->loaded = false;
     ++cache->generation;
     int fd = openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -58,25 +59,32 @@ int load(int dir_fd, reg_value_cache* cache)
         close(fd);
         return status;
     }
-    reg_parse_values(bytes, &cache->values, &cache->file_lines);
+    reg_parse_values(bytes, &cache->values, &cache->file_lines, &cache->notes);
     cache->ragged_end = !bytes.empty() && bytes.back() != '\n';
     cache->file_fd = fd;
     cache->loaded = true;
     return PLAT_OK;
 }
 
-// Writes the whole file, sorted, and takes it as the one loaded.
+// Whether the file holds anything but values and its byte-order mark.
+bool has_notes(const reg_file_notes& notes)
+{
+    return !notes.head.empty() || !notes.before.empty() || !notes.tail.empty();
+}
+
+// Writes the whole file, sorted, and takes it as the one loaded. A file
+// left with no value goes, unless a person's lines are in it.
 int rewrite(int dir_fd, reg_value_cache* cache)
 {
     forget_file(cache);
-    if (cache->values.empty()) {
+    if (cache->values.empty() && !has_notes(cache->notes)) {
         if (unlinkat(dir_fd, REG_VALUES_FILE, 0) != 0 && errno != ENOENT)
             return posix_status_from_errno(errno);
         store_sync_at_exit(dir_fd);
         return PLAT_OK;
     }
     store_fault_point("values-before-rewrite");
-    int status = store_replace_at(dir_fd, REG_VALUES_FILE, reg_format_values(cache->values));
+    int status = store_replace_at(dir_fd, REG_VALUES_FILE, reg_format_values(cache->values, &cache->notes));
     if (status != PLAT_OK)
         return status;
     return load(dir_fd, cache);
@@ -115,10 +123,11 @@ int append_line(int dir_fd, reg_value_cache* cache, const std::string& line)
 }
 
 // The key's lock: the folder itself, so that it needs no file of its own
-// and goes with the key when the key is deleted.
-void lock_key(int dir_fd)
+// and goes with the key when the key is deleted. false when it cannot be
+// had: no change is made unlocked.
+bool lock_key(int dir_fd)
 {
-    store_lock(dir_fd);
+    return store_lock(dir_fd);
 }
 
 void unlock_key(int dir_fd)
@@ -134,7 +143,8 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
 {
     if (!reg_key_writable(dir_fd))
         return PLAT_ACCESS_DENIED;
-    lock_key(dir_fd);
+    if (!lock_key(dir_fd))
+        return PLAT_FAILED;
     int status = key_alive(dir_fd);
     if (status == PLAT_OK)
         status = reg_cache_refresh(dir_fd, cache);
@@ -175,6 +185,7 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
 void reg_cache_init(reg_value_cache* cache)
 {
     cache->values.clear();
+    cache->notes = reg_file_notes();
     cache->loaded = false;
     cache->file_fd = -1;
     cache->file_lines = 0;
@@ -186,6 +197,7 @@ void reg_cache_release(reg_value_cache* cache)
 {
     forget_file(cache);
     cache->values.clear();
+    cache->notes = reg_file_notes();
     cache->loaded = false;
 }
 

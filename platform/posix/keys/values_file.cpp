@@ -234,10 +234,9 @@ static void put_value(reg_value_map* values, reg_value& value)
     }
 }
 
-// Whether a line ending in '\\' goes on in the next: only a hex list does,
-// after a comma ("name"=hex:01,02,\\). A string that ends in an escaped
-// backslash, or any other line, ends where it ends.
-static bool continues(const std::string& line)
+// Where the data of a value or deletion line starts, after its name, the
+// '=' and blanks; npos for a line that is neither.
+static size_t data_start(const std::string& line)
 {
     size_t at = 0;
     std::string name;
@@ -245,12 +244,21 @@ static bool continues(const std::string& line)
     if (at < line.size() && line[at] == '@')
         ++at;
     else if (!parse_quoted(line, &at, &name))
-        return false;
+        return std::string::npos;
     skip_blanks(line, &at);
     if (at >= line.size() || line[at++] != '=')
-        return false;
+        return std::string::npos;
     skip_blanks(line, &at);
-    if (!starts_with(line, at, "hex:") && !starts_with(line, at, "hex("))
+    return at;
+}
+
+// Whether a line ending in '\\' goes on in the next: only a hex list does,
+// after a comma ("name"=hex:01,02,\\). A string that ends in an escaped
+// backslash, or any other line, ends where it ends.
+static bool continues(const std::string& line)
+{
+    size_t at = data_start(line);
+    if (at == std::string::npos || (!starts_with(line, at, "hex:") && !starts_with(line, at, "hex(")))
         return false;
     size_t end = line.size() - 1;   // the '\\'
     while (end > at && (line[end - 1] == ' ' || line[end - 1] == '\t'))
@@ -258,52 +266,139 @@ static bool continues(const std::string& line)
     return end > at && line[end - 1] == ',';
 }
 
-void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* lines)
+// Whether a line, after its blanks, starts a value or a deletion: such a
+// line ends any continuation before it.
+static bool starts_value(const std::string& bytes, size_t at, size_t end)
+{
+    while (at < end && (bytes[at] == ' ' || bytes[at] == '\t'))
+        ++at;
+    return at < end && (bytes[at] == '"' || bytes[at] == '@');
+}
+
+// Whether a last line without its line end is whole: a cut leaves no
+// closing quote, no 8th digit and no '-', but it can leave a hex list that
+// reads as a shorter one, so that is never taken.
+static bool whole_without_line_end(const std::string& line)
+{
+    reg_value value;
+    std::string name;
+    if (reg_parse_deletion(line, &name))
+        return true;
+    size_t at = data_start(line);
+    return at != std::string::npos && (starts_with(line, at, "\"") || starts_with(line, at, "dword:")) &&
+           reg_parse_value(line, &value);
+}
+
+static const char UTF8_MARK[] = "\xEF\xBB\xBF";
+
+// The parse of one file so far: the values, and the lines around them.
+struct values_reader {
+    reg_value_map* values;
+    reg_file_notes* notes;   // NULL when the caller wants none
+    size_t counted;
+    bool seen_value;
+    std::string waiting;   // lines with no value since the last value line
+};
+
+// One logical line (a hex list joined over its continuations) and the
+// bytes it came from, each line with its line end.
+static void take_line(values_reader* reader, const std::string& line, const std::string& raw)
+{
+    reg_value value;
+    std::string deleted;
+    if (reg_parse_value(line, &value)) {
+        if (reader->notes != NULL && !reader->waiting.empty()) {
+            std::string& place = reader->seen_value ? reader->notes->before[text_fold_key(value.name)]
+                                                    : reader->notes->head;
+            place += reader->waiting;
+        }
+        reader->waiting.clear();
+        reader->seen_value = true;
+        put_value(reader->values, value);
+        ++reader->counted;
+    } else if (reg_parse_deletion(line, &deleted)) {
+        reader->values->erase(text_fold_key(deleted));
+        ++reader->counted;
+    } else {
+        reader->waiting += raw;
+    }
+}
+
+void reg_parse_values(const std::string& bytes, reg_value_map* values, size_t* lines, reg_file_notes* notes)
 {
     values->clear();
-    size_t counted = 0;
-    std::string line;
+    if (notes != NULL)
+        *notes = reg_file_notes();
+    values_reader reader = {values, notes, 0, false, std::string()};
     size_t start = 0;
+    if (bytes.compare(0, 3, UTF8_MARK) == 0) {
+        start = 3;
+        if (notes != NULL)
+            notes->mark = UTF8_MARK;
+    }
+    std::string line, raw;   // the logical line being joined, and its bytes
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
-        // A last line without its line end is one a writer did not finish
-        // (killed, or the disk full): it holds no value.
-        if (end == std::string::npos)
-            break;
+        bool line_end = end != std::string::npos;
+        if (!line_end)
+            end = bytes.size();
         size_t piece_end = end > start && bytes[end - 1] == '\r' ? end - 1 : end;
         size_t piece_start = start;
+        // The line as it stands, kept should it hold no value; a person's
+        // last line gets the line end it lacked.
+        std::string piece_raw = bytes.substr(start, end - start) + "\n";
         start = end + 1;
+        // A continuation that runs into a new value was never finished:
+        // the broken value is lost, the one after it is not.
+        if (!line.empty() && starts_value(bytes, piece_start, piece_end)) {
+            reader.waiting += raw;
+            line.clear();
+            raw.clear();
+        }
         // A long hex list may go on over several lines, each but the last
         // ending in '\\'.
         if (!line.empty()) {
             while (piece_start < piece_end && (bytes[piece_start] == ' ' || bytes[piece_start] == '\t'))
                 ++piece_start;
         }
+        bool first_piece = line.empty() && raw.empty();
         line.append(bytes, piece_start, piece_end - piece_start);
-        if (!line.empty() && line.back() == '\\' && continues(line)) {
+        raw += piece_raw;
+        if (line_end && !line.empty() && line.back() == '\\' && continues(line)) {
             line.pop_back();
             continue;
         }
-        reg_value value;
-        std::string deleted;
-        if (reg_parse_value(line, &value)) {
-            put_value(values, value);
-            ++counted;
-        } else if (reg_parse_deletion(line, &deleted)) {
-            values->erase(text_fold_key(deleted));
-            ++counted;
-        }
+        // A last line without its line end is one a writer did not finish
+        // (killed, or the disk full) unless no cut could have made it; a
+        // line that does not start a value is a person's and is kept.
+        if (!line_end && (!first_piece || (starts_value(line, 0, line.size()) && !whole_without_line_end(line))))
+            break;
+        take_line(&reader, line, raw);
         line.clear();
+        raw.clear();
     }
+    // A hex list still waiting for its next line at the end was cut, and
+    // so was a last line that could be a longer one cut short: both go.
+    if (notes != NULL)
+        (reader.seen_value ? notes->tail : notes->head) += reader.waiting;
     if (lines != NULL)
-        *lines = counted;
+        *lines = reader.counted;
 }
 
-std::string reg_format_values(const reg_value_map& values)
+std::string reg_format_values(const reg_value_map& values, const reg_file_notes* notes)
 {
-    std::string text;
-    for (const auto& entry : values)
+    static const reg_file_notes none;
+    if (notes == NULL)
+        notes = &none;
+    std::string text = notes->mark + notes->head;
+    auto before = notes->before.begin();
+    for (const auto& entry : values) {
+        for (; before != notes->before.end() && !(entry.first < before->first); ++before)
+            text += before->second;
         text += reg_format_value(entry.second) + "\n";
-    return text;
+    }
+    for (; before != notes->before.end(); ++before)
+        text += before->second;
+    return text + notes->tail;
 }
 #endif

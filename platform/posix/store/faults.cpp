@@ -59,8 +59,21 @@ ssize_t store_write(int fd, const void* data, size_t size)
     return write(fd, data, size);
 }
 
+int store_fsync(int fd)
+{
+    if (fault_asked("sync-fails")) {
+        errno = EIO;
+        return -1;
+    }
+    return fsync(fd);
+}
+
 bool store_lock(int fd)
 {
+    if (fault_asked("lock-fails")) {
+        errno = ENOLCK;
+        return false;
+    }
     if (fault_asked("stop-on-wait")) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;

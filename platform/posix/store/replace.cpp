@@ -173,7 +173,7 @@ static mode_t replacement_mode(const struct stat* old)
 static bool fill_temporary(int dir_fd, int fd, const char* name, const struct stat* old,
                            const std::string& data, std::string* temp, int* error)
 {
-    bool ok = fchmod(fd, replacement_mode(old)) == 0 && store_write_all(fd, data) && fsync(fd) == 0;
+    bool ok = fchmod(fd, replacement_mode(old)) == 0 && store_write_all(fd, data) && store_fsync(fd) == 0;
     *error = errno;
     if (ok && temp->empty() && !name_temporary(dir_fd, fd, name, temp)) {
         ok = false;

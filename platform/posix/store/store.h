@@ -116,6 +116,9 @@ int store_windows_dir(std::string* native);
 //                 another process holds (the test then knows it is blocked)
 //   short-write   every write of the store puts half its bytes and fails
 //                 as on a full disk (ENOSPC)
+//   sync-fails    every fsync of the store fails as on a failing disk (EIO)
+//   lock-fails    every lock of the store fails as on a file system
+//                 without locks (ENOLCK)
 // Without the variable each check is one getenv.
 
 // Dies or stops here when QUILLBAY_STORE_FAULT names this point.
@@ -123,6 +126,9 @@ void store_fault_point(const char* point);
 
 // write(2) for the store's files, cut short when short-write is asked for.
 ssize_t store_write(int fd, const void* data, size_t size);
+
+// fsync(2) for the store's files and folders.
+int store_fsync(int fd);
 
 // flock(fd, LOCK_EX), retried on signals; stops first when stop-on-wait is
 // asked for and the lock is held by another. false when it cannot be had.

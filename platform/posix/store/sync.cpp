@@ -1,8 +1,10 @@
 // What the process changed in the store, synced once when it ends.
 #ifndef _WIN32
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,25 +14,51 @@
 // ends: a program reports its work done only then, and one sync per change
 // would cost a journal commit each. Kept open, one per file, so that the
 // sync reaches the very folder changed even if it has been renamed since.
+// A sync that fails means that changes the program took as made may not be
+// on disk: the process then says so and ends with SYNC_FAILED_EXIT, never
+// with the code of a success.
 namespace {
 const int SYNC_SLOTS = 64;
+const int SYNC_FAILED_EXIT = 74;   // an input/output error, as sysexits.h names it
 int sync_fds[SYNC_SLOTS];
 struct stat sync_ids[SYNC_SLOTS];
 int sync_count;
+int sync_error;   // errno of the first sync that failed, 0 while none has
+
+void sync_one(int fd)
+{
+    if (store_fsync(fd) != 0 && sync_error == 0)
+        sync_error = errno != 0 ? errno : EIO;
+}
 
 void sync_all()
 {
     for (int i = 0; i < sync_count; ++i) {
-        fsync(sync_fds[i]);
+        sync_one(sync_fds[i]);
         close(sync_fds[i]);
     }
     sync_count = 0;
+}
+
+void sync_all_at_exit()
+{
+    sync_all();
+    if (sync_error == 0)
+        return;
+    fflush(NULL);
+    char line[160];
+    int length = snprintf(line, sizeof line, "registry store: changes may not be on disk: sync failed: %s\n",
+                          strerror(sync_error));
+    if (length > 0 && write(STDERR_FILENO, line, (size_t)length) < 0) {
+        // Nothing more can be said; the exit code still tells.
+    }
+    _exit(SYNC_FAILED_EXIT);
 }
 }   // namespace
 
 void store_sync_at_exit(int fd)
 {
-    static bool registered = atexit(sync_all) == 0;
+    static bool registered = atexit(sync_all_at_exit) == 0;
     struct stat info;
     if (fstat(fd, &info) != 0)
         return;
@@ -38,7 +66,7 @@ void store_sync_at_exit(int fd)
         if (sync_ids[i].st_dev == info.st_dev && sync_ids[i].st_ino == info.st_ino)
             return;
     if (!registered) {
-        fsync(fd);
+        sync_one(fd);
         return;
     }
     if (sync_count == SYNC_SLOTS)
@@ -49,7 +77,7 @@ void store_sync_at_exit(int fd)
     snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     int held = open(self, O_RDONLY | O_CLOEXEC);
     if (held < 0) {
-        fsync(fd);
+        sync_one(fd);
         return;
     }
     sync_fds[sync_count] = held;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs per second of every fuzz target: each runs for a fixed time from its
+# seed corpus in code page 932, and libFuzzer's own count is printed, with
+# what 10 million runs of the target would take at that speed. Prints table
+# rows (bench/table.py); --header makes a table of its own.
+#   bench/fuzz_speed.sh [fuzz build dir] [--header]
+# Without a build dir the targets are built as tests/fuzz/run.sh builds them
+# (clang, in build/fuzz). QUILLBAY_BENCH_FUZZ_SECONDS sets the time (10).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+build=${1:-$repo/build/fuzz}
+seconds=${QUILLBAY_BENCH_FUZZ_SECONDS:-10}
+if [ ! -d "$build/bin" ] || ! ls "$build"/bin/fuzz_* > /dev/null 2>&1; then
+  cmake -S "$repo" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUILLBAY_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+  cmake --build "$build" -j2 > /dev/null
+fi
+work=$(mktemp -d /tmp/qbfuzzbench-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+[ "${2:-}" = "--header" ] && python3 "$here/table.py" header
+for target in "$build"/bin/fuzz_*; do
+  name=${target##*/fuzz_}
+  mkdir -p "$work/$name"
+  QUILLBAY_CODEPAGE=932 "$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    "$work/$name" "$repo/tests/fuzz/corpus/$name" > "$work/$name.log" 2>&1 ||
+    { tail -n 20 "$work/$name.log" >&2; exit 1; }
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
+  echo "fuzz $name: $runs runs in $seconds s"
+done > "$work/speed.out"
+python3 "$here/table.py" fuzz "$work/speed.out"
