@@ -55,12 +55,16 @@ SetDateSave off
 ; The suffix of a new file until every new file is in place.
 !define NEW ".qbnew"
 !define LOG "$TEMP\quillbay-setup.log"
+; The option of the uninstaller's copy that deletes an uninstaller run in
+; place, once that has ended.
+!define CLEAN_UP "/QBCLEANUP="
 
 Name "Quillbay ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Quillbay"
 ShowInstDetails show
 ShowUninstDetails show
+BrandingText "Quillbay ${VERSION}"
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "Quillbay"
@@ -72,6 +76,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COPYRIGHT}"
 
 !include MUI2.nsh
 !include LogicLib.nsh
+!include FileFunc.nsh
 !include "${FILES}"
 
 ; "1" when this installation records MacroDir, and so its uninstaller may
@@ -284,7 +289,12 @@ LangString NotUpdated ${LANG_JAPANESE} "更新していません: "
 LangString RunAgain ${LANG_ENGLISH} "Close the program that uses it, then run the installer again."
 LangString RunAgain ${LANG_JAPANESE} "ファイルを使っているプログラムを終了してから、インストーラーをもう一度実行してください。"
 
+LangString InstalledFile ${LANG_ENGLISH} "Installed: "
+LangString InstalledFile ${LANG_JAPANESE} "インストール: "
+
 ; The uninstaller.
+LangString RemovedFile ${LANG_ENGLISH} "Removed: "
+LangString RemovedFile ${LANG_JAPANESE} "削除: "
 LangString UninstallIncomplete ${LANG_ENGLISH} "Some files could not be removed. Quillbay stays in the list of installed apps. Close the program that uses them, then uninstall again."
 LangString UninstallIncomplete ${LANG_JAPANESE} "削除できないファイルがありました。Quillbay はインストール済みアプリの一覧に残っています。ファイルを使っているプログラムを終了してから、もう一度アンインストールしてください。"
 LangString NotRemoved ${LANG_ENGLISH} "Not removed (in use): "
@@ -299,8 +309,8 @@ LangString OlderKept ${LANG_ENGLISH} "An older copy stays in the backup folder: 
 LangString OlderKept ${LANG_JAPANESE} "古いコピーはバックアップ フォルダーに残しました: "
 LangString NotCurrent ${LANG_ENGLISH} "This folder is not the recorded installation folder of Quillbay, so the registry entries stay."
 LangString NotCurrent ${LANG_JAPANESE} "このフォルダーは Quillbay のインストール先として記録されたフォルダーではないため、レジストリの項目は残します。"
-LangString SelfKept ${LANG_ENGLISH} "The uninstaller itself stays, as it runs: "
-LangString SelfKept ${LANG_JAPANESE} "実行中のため、アンインストーラー自身は残ります: "
+LangString SelfKept ${LANG_ENGLISH} "The uninstaller could not remove itself: "
+LangString SelfKept ${LANG_JAPANESE} "アンインストーラー自身は削除できませんでした: "
 
 ; --- helpers of the installer and the uninstaller ---------------------------
 
@@ -313,6 +323,9 @@ Function ${PREFIX}Log
   Push $1
   Push $2
   Push $3
+  ; NSIS's own entries (a rename, a deletion) are off: they hold two full
+  ; paths and would be cut.
+  SetDetailsPrint both
   ClearErrors
   FileOpen $1 "${LOG}" a
   ${IfNot} ${Errors}
@@ -339,6 +352,7 @@ Function ${PREFIX}Log
       IntOp $1 $1 + 1
     ${EndIf}
   ${Loop}
+  SetDetailsPrint none
   Pop $3
   Pop $2
   Pop $1
@@ -907,6 +921,9 @@ Function PutInPlace
     Push "$INSTDIR\$0"
     Call MoveChecked
   ${EndIf}
+  ${If} $Failed != "1"
+    ${QBLog} "$(InstalledFile)$0"
+  ${EndIf}
   Pop $3
   Pop $2
   Pop $1
@@ -928,6 +945,7 @@ Function RemoveNewFiles
 FunctionEnd
 
 Section "Quillbay" SectionPrograms
+  SetDetailsPrint none
   StrCpy $Failed "0"
   ; Silent installs pass no folder check on a page.
   Call CheckFolderName
@@ -1057,6 +1075,8 @@ Section "Quillbay" SectionPrograms
   ; What each file held when installed, so that an update in this folder
   ; knows its predecessor's files.
   !insertmacro QUILLBAY_FILES QB_RECORD_DIGEST
+  ; NSIS's closing "Completed" line.
+  SetDetailsPrint both
 SectionEnd
 
 ; --- uninstalling -------------------------------------------------------------
@@ -1103,6 +1123,8 @@ Function un.RemoveFile
         ${QBLog} "$(NotRemoved)$INSTDIR\$0"
         StrCpy $Kept "1"
         StrCpy $3 ""
+      ${Else}
+        ${QBLog} "$(RemovedFile)$0"
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -1142,6 +1164,7 @@ Function un.RemoveFile
 FunctionEnd
 
 Section "Uninstall"
+  SetDetailsPrint none
   StrCpy $Kept "0"
   ; The registry entries belong to the installation recorded there; an
   ; uninstaller left in another folder removes only its own files.
@@ -1187,20 +1210,46 @@ Section "Uninstall"
   ; Started without _?=, the uninstaller runs as a copy of itself in
   ; %TEMP% and deletes the original. Run in place (the quiet command, or
   ; an installer removing an earlier installation), its own file cannot
-  ; be deleted while it runs, but it can be moved out of the folder.
+  ; be deleted while it runs: a copy in %TEMP% waits for this process to
+  ; end, then deletes it and the folder, if empty.
+  SetOutPath "$TEMP"
   ${If} $EXEDIR == $INSTDIR
-    GetTempFileName $0
-    Delete $0
+    System::Call 'kernel32::GetCurrentProcessId() i .r1'
+    StrCpy $0 "$TEMP\quillbay-uninstall-$1.exe"
     ClearErrors
-    Rename "$INSTDIR\${UNINSTALLER}" $0
+    CopyFiles /SILENT "$EXEPATH" $0
+    ${IfNot} ${Errors}
+      Exec '"$0" ${CLEAN_UP}$1 /S _?=$INSTDIR'
+    ${EndIf}
     ${If} ${Errors}
       ${QBLog} "$(SelfKept)$INSTDIR\${UNINSTALLER}"
     ${EndIf}
   ${Else}
     Delete "$INSTDIR\${UNINSTALLER}"
-  ${EndIf}
-  ; Only when empty: dyndata.ini and the macro package stay, and with them
+    ; Only when empty: dyndata.ini and the macro package stay, and with them
   ; the folder.
-  SetOutPath "$TEMP"
-  RMDir "$INSTDIR"
+    RMDir "$INSTDIR"
+  ${EndIf}
+  SetDetailsPrint both
 SectionEnd
+
+; The copy that deletes an uninstaller run in place: waits for the
+; process whose id follows ${CLEAN_UP} (a wait for its end, not a time),
+; deletes the uninstaller and the folder, if empty, and ends.
+Function un.onInit
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "${CLEAN_UP}" $1
+  ${IfNot} ${Errors}
+    IntOp $1 $1 + 0
+    ; SYNCHRONIZE
+    System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2'
+    ${If} $2 P<> 0
+      System::Call 'kernel32::WaitForSingleObject(p r2, i -1) i'
+      System::Call 'kernel32::CloseHandle(p r2)'
+    ${EndIf}
+    Delete "$INSTDIR\${UNINSTALLER}"
+    RMDir "$INSTDIR"
+    Quit
+  ${EndIf}
+FunctionEnd

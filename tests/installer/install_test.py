@@ -75,7 +75,8 @@ UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbay"
 FOLDER = "qbtest表ソ能"
 PROGRAMS = ["ravick.exe", "logverdict.exe", "needapps.exe", "fmtmenu.exe",
             "pathforms.exe", "regpurge.exe", r"tools\tavlet.exe"]
-INSTALLED = PROGRAMS + ["README.en.txt", "README.ja.txt", "quillbay-uninstall.exe"]
+UNINSTALLER = "quillbay-uninstall.exe"
+INSTALLED = PROGRAMS + ["README.en.txt", "README.ja.txt", UNINSTALLER]
 BACKUP = "quillbay-backup"
 # An existing macro directory, with the macro package's own copies of two
 # programs, and the folder it moves to.
@@ -510,9 +511,11 @@ def held_program_fails_the_quiet_uninstall(context):
           "Quillbay stays registered")
     code = run(args, prefix, "quiet uninstall")
     check(code == 0, f"run again, the quiet-uninstall command ends with 0 ({code})")
-    check(snapshot(folder) == original,
-          "when the command returns, the macro directory is as it was before the installation")
+    check({k: v for k, v in snapshot(folder).items() if k != UNINSTALLER} == original,
+          "when the command returns, the macro directory is as it was before the installation, "
+          "but for the uninstaller")
     wait_for(lambda: not programs_running(prefix), "the uninstaller's processes end", STEP_TIMEOUT)
+    check(snapshot(folder) == original, "the uninstaller is gone once it has ended")
     entry_removed(prefix)
 
 
@@ -697,8 +700,10 @@ def steps(args, setup, prefix):
     code = run([m.group(1)] + m.group(2).split(), prefix, "silent uninstall")
     check(code == 0, "the uninstaller ends with 0")
     # The command waits for the uninstallation: a script reads the result
-    # from its exit code.
-    check(not any((folder / name.replace("\\", "/")).exists() for name in INSTALLED),
+    # from its exit code. Only the uninstaller itself goes after it ends,
+    # deleted by a copy of it that waits for that.
+    check(not any((folder / name.replace("\\", "/")).exists()
+                  for name in INSTALLED if name != UNINSTALLER),
           "the installed files are gone when the quiet-uninstall command returns")
     # The uninstaller runs on as a copy of itself, which starts regpurge.
     wait_for(lambda: not programs_running(prefix), "the uninstaller's processes end", STEP_TIMEOUT)
