@@ -200,8 +200,8 @@ LangString InstalledSubtitle ${LANG_ENGLISH} "$(^NameDA) has been installed."
 LangString InstalledSubtitle ${LANG_JAPANESE} "$(^NameDA) をインストールしました。"
 LangString InstallStoppedTitle ${LANG_ENGLISH} "Installation Stopped"
 LangString InstallStoppedTitle ${LANG_JAPANESE} "インストールの中止"
-LangString InstallStoppedSubtitle ${LANG_ENGLISH} "$(^NameDA) was not installed. The list below says why."
-LangString InstallStoppedSubtitle ${LANG_JAPANESE} "$(^NameDA) はインストールされませんでした。理由は下の一覧にあります。"
+LangString InstallStoppedSubtitle ${LANG_ENGLISH} "$(^NameDA) was not installed."
+LangString InstallStoppedSubtitle ${LANG_JAPANESE} "$(^NameDA) はインストールされませんでした。"
 LangString UninstallConfirmTitle ${LANG_ENGLISH} "Uninstall $(^NameDA)"
 LangString UninstallConfirmTitle ${LANG_JAPANESE} "$(^NameDA) のアンインストール"
 LangString UninstallConfirmSubtitle ${LANG_ENGLISH} "$(^NameDA) is removed from this folder."
@@ -220,8 +220,8 @@ LangString UninstalledSubtitle ${LANG_ENGLISH} "$(^NameDA) has been uninstalled.
 LangString UninstalledSubtitle ${LANG_JAPANESE} "$(^NameDA) をアンインストールしました。"
 LangString UninstallStoppedTitle ${LANG_ENGLISH} "Uninstallation Incomplete"
 LangString UninstallStoppedTitle ${LANG_JAPANESE} "アンインストールの中断"
-LangString UninstallStoppedSubtitle ${LANG_ENGLISH} "Some files were not removed. The list below names them."
-LangString UninstallStoppedSubtitle ${LANG_JAPANESE} "削除できなかったファイルがあります。下の一覧を確認してください。"
+LangString UninstallStoppedSubtitle ${LANG_ENGLISH} "Some files were not removed."
+LangString UninstallStoppedSubtitle ${LANG_JAPANESE} "削除できなかったファイルがあります。"
 
 ; The folder page.
 LangString ChooseFolder ${LANG_ENGLISH} "Choose the macro directory of the TeX macros for the HIDEMARU editor. The programs are installed into this folder, and tavlet.exe into the tools folder inside it. The folder you choose is recorded as MacroDir."
@@ -268,26 +268,24 @@ LangString CancelUninstall ${LANG_ENGLISH} "Cancel keeps this file and goes on."
 LangString CancelUninstall ${LANG_JAPANESE} "[キャンセル] をクリックすると、このファイルは残して続行します。"
 
 ; What happened, one line each.
-LangString Replaced ${LANG_ENGLISH} "Moved into the backup folder: "
-LangString Replaced ${LANG_JAPANESE} "バックアップ フォルダーに移動: "
-LangString AsName ${LANG_ENGLISH} " as "
-LangString AsName ${LANG_JAPANESE} " → "
-LangString OldFolderCheck ${LANG_ENGLISH} "Uninstalling the earlier installation in "
-LangString OldFolderCheck ${LANG_JAPANESE} "以前のインストールをアンインストール: "
-LangString OldUninstallFailed ${LANG_ENGLISH} "The earlier installation was not removed completely: "
-LangString OldUninstallFailed ${LANG_JAPANESE} "以前のインストールを完全には削除できませんでした: "
+LangString Replaced ${LANG_ENGLISH} "Moved to the backup: "
+LangString Replaced ${LANG_JAPANESE} "バックアップに移動: "
+LangString OldFolderCheck ${LANG_ENGLISH} "Uninstalling the earlier installation: "
+LangString OldFolderCheck ${LANG_JAPANESE} "以前のインストールを削除: "
+LangString OldUninstallFailed ${LANG_ENGLISH} "The earlier installation was not removed completely:"
+LangString OldUninstallFailed ${LANG_JAPANESE} "以前のインストールを完全には削除できませんでした:"
 LangString OldLeft ${LANG_ENGLISH} "Still there: "
 LangString OldLeft ${LANG_JAPANESE} "残っているファイル: "
-LangString OldRunAgain ${LANG_ENGLISH} "Close the program that uses it, then run its uninstaller again: "
-LangString OldRunAgain ${LANG_JAPANESE} "ファイルを使っているプログラムを終了してから、次のアンインストーラーをもう一度実行してください: "
-LangString InstallFailed ${LANG_ENGLISH} "The installation was stopped. No file in the installation folder was changed."
-LangString InstallFailed ${LANG_JAPANESE} "インストールを中止しました。インストール先のファイルは変更していません。"
-LangString UpdateStopped ${LANG_ENGLISH} "The update stopped part way. These files are still the earlier version:"
-LangString UpdateStopped ${LANG_JAPANESE} "更新を途中で中止しました。次のファイルは以前のバージョンのままです:"
+LangString OldRunAgain ${LANG_ENGLISH} "Close the program that uses it, then run this uninstaller again:"
+LangString OldRunAgain ${LANG_JAPANESE} "ファイルを使っているプログラムを終了してから、$\r$\n次のアンインストーラーをもう一度実行してください:"
+LangString InstallFailed ${LANG_ENGLISH} "The installation was stopped.$\r$\nNo file in the installation folder was changed."
+LangString InstallFailed ${LANG_JAPANESE} "インストールを中止しました。$\r$\nインストール先のファイルは変更していません。"
+LangString UpdateStopped ${LANG_ENGLISH} "The update stopped part way.$\r$\nThese files are still the earlier version:"
+LangString UpdateStopped ${LANG_JAPANESE} "更新を途中で中止しました。$\r$\n次のファイルは以前のバージョンのままです:"
 LangString NotUpdated ${LANG_ENGLISH} "Not updated: "
 LangString NotUpdated ${LANG_JAPANESE} "更新していません: "
 LangString RunAgain ${LANG_ENGLISH} "Close the program that uses it, then run the installer again."
-LangString RunAgain ${LANG_JAPANESE} "ファイルを使っているプログラムを終了してから、インストーラーをもう一度実行してください。"
+LangString RunAgain ${LANG_JAPANESE} "ファイルを使っているプログラムを終了してから、$\r$\nインストーラーをもう一度実行してください。"
 
 LangString InstalledFile ${LANG_ENGLISH} "Installed: "
 LangString InstalledFile ${LANG_JAPANESE} "インストール: "
@@ -295,20 +293,24 @@ LangString InstalledFile ${LANG_JAPANESE} "インストール: "
 ; The uninstaller.
 LangString RemovedFile ${LANG_ENGLISH} "Removed: "
 LangString RemovedFile ${LANG_JAPANESE} "削除: "
-LangString UninstallIncomplete ${LANG_ENGLISH} "Some files could not be removed. Quillbay stays in the list of installed apps. Close the program that uses them, then uninstall again."
-LangString UninstallIncomplete ${LANG_JAPANESE} "削除できないファイルがありました。Quillbay はインストール済みアプリの一覧に残っています。ファイルを使っているプログラムを終了してから、もう一度アンインストールしてください。"
-LangString NotRemoved ${LANG_ENGLISH} "Not removed (in use): "
-LangString NotRemoved ${LANG_JAPANESE} "削除できませんでした（使用中）: "
-LangString KeptChanged ${LANG_ENGLISH} "Not removed, as it was changed after the installation: "
-LangString KeptChanged ${LANG_JAPANESE} "インストール後に変更されていたため、削除しませんでした: "
-LangString Restored ${LANG_ENGLISH} "Put back from the backup folder: "
-LangString Restored ${LANG_JAPANESE} "バックアップ フォルダーから戻しました: "
-LangString NotRestored ${LANG_ENGLISH} "Could not be put back, still in the backup folder: "
-LangString NotRestored ${LANG_JAPANESE} "元に戻せず、バックアップ フォルダーに残っています: "
-LangString OlderKept ${LANG_ENGLISH} "An older copy stays in the backup folder: "
-LangString OlderKept ${LANG_JAPANESE} "古いコピーはバックアップ フォルダーに残しました: "
-LangString NotCurrent ${LANG_ENGLISH} "This folder is not the recorded installation folder of Quillbay, so the registry entries stay."
-LangString NotCurrent ${LANG_JAPANESE} "このフォルダーは Quillbay のインストール先として記録されたフォルダーではないため、レジストリの項目は残します。"
+LangString UninstallIncomplete ${LANG_ENGLISH} "Some files could not be removed.$\r$\nQuillbay stays in the list of installed apps."
+LangString UninstallIncompleteHelp ${LANG_ENGLISH} "Some files could not be removed. Quillbay stays in the list of installed apps. Close the program that uses them, then uninstall again."
+LangString UninstallIncompleteHelp ${LANG_JAPANESE} "削除できないファイルがありました。Quillbay はインストール済みアプリの一覧に残っています。ファイルを使っているプログラムを終了してから、もう一度アンインストールしてください。"
+LangString UninstallingFrom ${LANG_ENGLISH} "Uninstalling from "
+LangString UninstallingFrom ${LANG_JAPANESE} "アンインストール元: "
+LangString UninstallIncomplete ${LANG_JAPANESE} "削除できないファイルがありました。$\r$\nQuillbay はインストール済みアプリの一覧に残ります。"
+LangString NotRemoved ${LANG_ENGLISH} "Not removed, in use: "
+LangString NotRemoved ${LANG_JAPANESE} "使用中のため削除できませんでした: "
+LangString KeptChanged ${LANG_ENGLISH} "Not removed, changed since the installation: "
+LangString KeptChanged ${LANG_JAPANESE} "変更されていたため削除しませんでした: "
+LangString Restored ${LANG_ENGLISH} "Put back from the backup: "
+LangString Restored ${LANG_JAPANESE} "バックアップから復元: "
+LangString NotRestored ${LANG_ENGLISH} "Not put back from the backup: "
+LangString NotRestored ${LANG_JAPANESE} "バックアップから復元できません: "
+LangString OlderKept ${LANG_ENGLISH} "Kept in the backup: "
+LangString OlderKept ${LANG_JAPANESE} "バックアップに残しました: "
+LangString NotCurrent ${LANG_ENGLISH} "This folder is not the recorded installation folder.$\r$\nThe registry entries stay."
+LangString NotCurrent ${LANG_JAPANESE} "このフォルダーは記録されたインストール先ではありません。$\r$\nレジストリの項目は残します。"
 LangString SelfKept ${LANG_ENGLISH} "The uninstaller could not remove itself: "
 LangString SelfKept ${LANG_JAPANESE} "アンインストーラー自身は削除できませんでした: "
 
@@ -912,7 +914,7 @@ Function PutInPlace
       Push "$INSTDIR\${BACKUP}\$3"
       Call MoveChecked
       ${If} $Failed != "1"
-        ${QBLog} "$(Replaced)$0$(AsName)${BACKUP}\$3"
+        ${QBLog} "$(Replaced)${BACKUP}\$3"
       ${EndIf}
     ${EndIf}
   ${EndIf}
@@ -1006,9 +1008,9 @@ Section "Quillbay" SectionPrograms
     ${If} ${Errors}
     ${OrIf} $0 != 0
       StrCpy $Failed "1"
-      ${QBLog} "$(OldUninstallFailed)$OldFolder"
+      ${QBLog} "$(OldUninstallFailed)$\r$\n$OldFolder"
       !insertmacro QUILLBAY_FILES QB_REPORT_OLD_LEFT
-      ${QBLog} "$(OldRunAgain)$OldFolder\${UNINSTALLER}"
+      ${QBLog} "$(OldRunAgain)$\r$\n$OldFolder\${UNINSTALLER}"
     ${Else}
       Delete "$OldFolder\${UNINSTALLER}"
       RMDir "$OldFolder"
@@ -1107,7 +1109,7 @@ Function un.RemoveFile
     Pop $2
     ${If} $2 != $1
       ; Not what was installed: the user's file now, and it stays.
-      ${QBLog} "$(KeptChanged)$INSTDIR\$0"
+      ${QBLog} "$(KeptChanged)$0"
       StrCpy $3 ""
     ${Else}
       StrCpy $Failed "0"
@@ -1120,7 +1122,7 @@ Function un.RemoveFile
         !insertmacro QB_ASK_IN_USE "$INSTDIR\$0"
       ${LoopUntil} $Failed == "1"
       ${If} $Failed == "1"
-        ${QBLog} "$(NotRemoved)$INSTDIR\$0"
+        ${QBLog} "$(NotRemoved)$0"
         StrCpy $Kept "1"
         StrCpy $3 ""
       ${Else}
@@ -1144,7 +1146,7 @@ Function un.RemoveFile
         ${QBLog} "$(NotRestored)${BACKUP}\$3"
         StrCpy $Kept "1"
       ${Else}
-        ${QBLog} "$(Restored)${BACKUP}\$3$(AsName)$0"
+        ${QBLog} "$(Restored)${BACKUP}\$3"
         ${If} ${FileExists} "$INSTDIR\${BACKUP}\$0"
           ${QBLog} "$(OlderKept)${BACKUP}\$0"
         ${EndIf}
@@ -1174,6 +1176,7 @@ Section "Uninstall"
   ${Else}
     StrCpy $R8 "0"
   ${EndIf}
+  ${QBLog} "$(UninstallingFrom)$INSTDIR"
 
   !insertmacro QUILLBAY_FILES QB_UNINSTALL_FILE
   RMDir "$INSTDIR\${BACKUP}\tools"
@@ -1182,6 +1185,7 @@ Section "Uninstall"
 
   ${If} $Kept == "1"
     ${QBLog} "$(UninstallIncomplete)"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(UninstallIncompleteHelp)" /SD IDOK
     SetErrorLevel 2
     Abort
   ${EndIf}

@@ -505,7 +505,7 @@ def held_program_fails_the_quiet_uninstall(context):
         check(code != 0, f"the quiet-uninstall command ends non-zero ({code})")
     check((folder / "ravick.exe").is_file(), "ravick.exe, in use, stays")
     check(any("削除できませんでした" in line or "Not removed" in line
-              for line in log_lines(prefix, location + "\\ravick.exe")),
+              for line in log_lines(prefix, "ravick.exe")),
           "a line of the log names ravick.exe as not removed")
     check(reg_query(prefix, UNINSTALL_KEY, "InstallLocation") == location,
           "Quillbay stays registered")
