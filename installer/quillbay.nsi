@@ -618,7 +618,21 @@ Function CheckFolderName
   System::Call 'kernel32::WideCharToMultiByte(i 0, i r1, w "$INSTDIR", i -1, p 0, i 0, p 0, p 0) i .r0'
   ${If} $0 > 248
     StrCpy $R0 "long"
+  ${ElseIf} $0 = 0
+    StrCpy $R0 "ansi"
   ${Else}
+    System::Alloc $0
+    Pop $2
+    System::Call 'kernel32::WideCharToMultiByte(i 0, i r1, w "$INSTDIR", i -1, p r2, i r0, p 0, p 0) i .r0'
+    System::Call 'kernel32::MultiByteToWideChar(i 0, i 0, p r2, i -1, w .r3, i ${NSIS_MAX_STRLEN}) i .r4'
+    System::Free $2
+    ${If} $0 = 0
+    ${OrIf} $4 = 0
+    ${OrIf} $3 S!= $INSTDIR
+      StrCpy $R0 "ansi"
+    ${EndIf}
+  ${EndIf}
+  ${If} $R0 == "ansi"
     ; Character by character, so that the message can name the one.
     StrCpy $4 0
     System::Alloc 16
@@ -635,7 +649,6 @@ Function CheckFolderName
         System::Call 'kernel32::MultiByteToWideChar(i 0, i 0, p r2, i -1, w .r0, i 8) i'
       ${EndIf}
       ${If} $0 S!= $3
-        StrCpy $R0 "ansi"
         System::Call '*(&w4 r3) p .r0'
         System::Call '*$0(&i2 .r3)'
         System::Free $0
@@ -646,6 +659,10 @@ Function CheckFolderName
       IntOp $4 $4 + 1
     ${Loop}
     System::Free $2
+    ; Only a pair of characters fails together (none is known).
+    ${If} $R1 == ""
+      StrCpy $R1 "?"
+    ${EndIf}
   ${EndIf}
   Pop $4
   Pop $3
