@@ -85,6 +85,10 @@ CHOOSING = {"932": ["選んで", "選択して", "/D="], "1252": ["Choose", "cho
 failures = []
 
 
+class PageMissing(Exception):
+    """A page that did not come: the rest of its row cannot follow."""
+
+
 def check(condition, what):
     print(("ok    " if condition else "FAIL  ") + what, flush=True)
     if not condition:
@@ -229,7 +233,8 @@ def visit(session, program, name, until, box=False, type_into=None, click=None,
     """Waits for a page (or, with box, a message box; with behind_box, the
     page under one) of the running program, checks and pictures it, then
     types and clicks. expect lists texts that some control of the page must
-    show. Returns the report's rows, or None when the page did not come."""
+    show. Returns the report's rows; raises PageMissing when the page did
+    not come."""
     label = f"{session.code_page} {name}"
     bmp = session.shots / f"{session.code_page}-{name}.bmp"
     args = [WINE64, session.wincheck, "--title", session.setup_title, "--bound", str(PAGE_BOUND),
@@ -271,14 +276,14 @@ def visit(session, program, name, until, box=False, type_into=None, click=None,
     print("      " + output.strip().replace("\n", "\n      "), flush=True)
     if gone >= 2:
         check(False, f"{label}: the program ended (exit code {program.poll()}) before this page")
-        return None
+        raise PageMissing(label)
     reasons = {3: "it did not come within the bound", 4: "an action on it failed",
                5: "the program's font cannot be made",
                6: "the program went on without it (the page it shows instead is above)"}
     if not check(checker.returncode == 0, f"{label}: the page came and was read"
                  + (f": {reasons.get(checker.returncode, 'wincheck failed')}"
                     f" (wincheck exit code {checker.returncode})" if checker.returncode else "")):
-        return None
+        raise PageMissing(label)
     if bmp.exists():
         bmp_to_png(bmp, bmp.with_suffix(".png"))
         bmp.unlink()
@@ -389,6 +394,9 @@ def failed_uninstall(s):
         visit(s, program, "uninstall-in-use-box", [f"id:{RETRY}"], box=True, expect=["ravick.exe"])
         visit(s, program, "uninstall-behind-box", [f"id:{DETAILS}"], behind_box=True)
         visit(s, program, "uninstall-in-use-cancel", [f"id:{RETRY}"], box=True, click=str(CANCEL))
+        # The uninstall ends with a box that says what to do.
+        visit(s, program, "uninstall-failed-box", [f"id:{BOX_TEXT}"], box=True, click=str(NEXT),
+              expect=["Quillbay"])
         visit(s, program, "uninstall-failed", [f"id:{DETAILS}", FINISHED], click=FINISHED[8:],
               expect=["ravick.exe"])
         s.wait_end(program, "the uninstaller")
@@ -400,7 +408,7 @@ def failed_uninstall(s):
 def uninstall(s):
     """The uninstall of everything else: the confirmation and the
     progress page."""
-    if not installed(s):
+    if not (s.folder / "quillbay-uninstall.exe").is_file() and not installed(s):
         return
     program = s.start([s.uninstaller])
     visit(s, program, "uninstall-again", [f"enabled:{NEXT}"], click=str(NEXT))
@@ -412,21 +420,18 @@ def uninstall(s):
 
 def refused_folder(s):
     """MacroDir names a folder with U+00A5, which code page 932 cannot
-    spell: the box says that MacroDir has to change and names the
-    character; after OK only Cancel is left, and nothing is made."""
+    spell: a box says that MacroDir has to change and names the
+    character, and after OK the setup ends without making anything."""
     yen = "C:\\" + install_test.YEN_FOLDER
     s.set_macro_dir(yen)
     try:
         program = s.start([s.setup])
-        visit(s, program, "refused-folder", [f"id:{FOLDER_FIELD}", f"enabled:{NEXT}"],
-              click=str(NEXT), decided=True)
         visit(s, program, "refused-box", [f"id:{BOX_TEXT}"], box=True, click=str(NEXT),
               expect=["MacroDir", "U+00A5"])
-        visit(s, program, "refused-after", [f"id:{FOLDER_FIELD}", f"enabled:{CANCEL}"],
-              click=str(CANCEL), decided=True)
-        s.wait_end(program, "the setup")
+        code = s.wait_end(program, "the setup")
     finally:
         s.set_macro_dir(None)
+    check(code != 0, f"{s.code_page} the refused setup ends non-zero ({code})")
     check(not (s.prefix / "drive_c" / install_test.YEN_FOLDER).exists(),
           f"{s.code_page} no folder was made for the refused MacroDir")
 
@@ -529,7 +534,14 @@ def run_code_page(options, prefix, code_page, display):
             if code_page not in code_pages or (options.row and options.row not in name):
                 continue
             print(f"----  {code_page}: {name}", flush=True)
-            row(session)
+            try:
+                row(session)
+            except PageMissing as missing:
+                # What the row left running (a box nobody answers) ends
+                # with the session; the next row starts a new one.
+                print(f"      the row stops at {missing}", flush=True)
+                wine_prefix.end_session(session.env)
+                wine_prefix.start_session(session.env)
     finally:
         wine_prefix.end_session(session.env)
 
