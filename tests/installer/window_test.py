@@ -30,6 +30,7 @@ import argparse
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -241,10 +242,11 @@ def visit(session, program, name, until, box=False, type_into=None, click=None,
             "--shot", "Z:" + str(bmp).replace("/", "\\")]
     if FONTS[session.code_page]:
         args += ["--font", FONTS[session.code_page]]
-    # A box waited for never comes once the progress page has finished; a
-    # page waited for does not come while a box asks something.
+    # A box waited for never comes while a page waits for the user (its
+    # Next or Cancel button is enabled; while the program works both are
+    # off); a page waited for does not come while a box asks something.
     if box:
-        args += ["--box", "--stop-if", f"id:{DETAILS}", "--stop-if", FINISHED]
+        args += ["--box", "--stop-if", FINISHED]
     else:
         args += ["--bold", str(HEADER_TITLE)] + ([] if behind_box else ["--stop-if", "box"])
     for condition in until:
@@ -497,6 +499,9 @@ def main():
     shutil.rmtree(options.shots, ignore_errors=True)
     options.shots.mkdir(parents=True)
 
+    # CTest's timeout ends the test with SIGTERM: the display and the
+    # session still end.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     held = wine_prefix.lock(str(prefix))
     xvfb, display = start_xvfb()
     try:
