@@ -22,13 +22,18 @@
 ; The uninstaller removes only files whose content is still what it
 ; installed, and puts the newest backup of each name back.
 ;
-; A run that fails changes nothing it cannot put back: the new files are
+; A run that fails leaves the files as they were: the new files are
 ; written under temporary names first, every file that the run will
 ; replace or that an earlier installation's uninstaller will remove must
 ; open for exclusive writing, and only then are files moved and the
-; registry written. A folder the run made is removed again. Every step
-; reports what it did to the details list (one entry per line, so that no
-; entry is cut) and to %TEMP%\quillbay-setup.log, also when silent.
+; registry written. A folder the run made is removed again. Only a program
+; started between the check and the moves can stop a run part way; the
+; log then names each file left behind and where. Every step reports what
+; it did to the details list (one entry per line, so that no entry is
+; cut) and to %TEMP%\quillbay-setup.log, also when silent.
+;
+; The quiet-uninstall command runs the uninstaller in place (_?=), so
+; that the caller waits for it and gets its exit code.
 ;
 ; Pages (a window test reads their controls): the installer has the folder
 ; page and the progress page, the uninstaller the confirmation page and
