@@ -20,12 +20,13 @@ demo_packages="$build_packages texlive-binaries texlive-base texlive-latex-base"
 # Benchmark, clang with its sanitizer and fuzzer run-time, the two mingw-w64
 # compilers and the release zip, Wine for both Windows builds (the 32-bit
 # one through qemu-user-static), the installer compiler, the Japanese TeX
-# engines, hyperfine for the benchmarks and the locales for code pages 932
-# and 1252.
+# engines, hyperfine for the benchmarks, the locales for code pages 932
+# and 1252, and for the installer's window test a virtual X display and a
+# Japanese font (without one Wine draws every Japanese glyph as a box).
 test_packages="$demo_packages texlive-lang-japanese latexmk clang libclang-rt-14-dev
     libgtest-dev libbenchmark-dev mingw-w64 g++-mingw-w64-x86-64-posix
     g++-mingw-w64-i686-posix zip wine wine64 wine32:i386 qemu-user-static nsis
-    hyperfine locales"
+    hyperfine locales xvfb fonts-ipafont-gothic"
 locales_needed=""
 # Wine's 32-bit loader runs under qemu-user when the kernel cannot run i386
 # code. Bookworm's qemu 7.2 spends 55 to 60 s of CPU on every 32-bit

@@ -16,14 +16,17 @@ MacroDir unset, and given a format menu key. Then, in the Japanese locale
   2. checks: the installed files, MacroDir and the uninstall entry;
   3. the installed tavlet.exe records an error position in dyndata.ini,
      which it finds through MacroDir;
-  4. a silent uninstall through the entry's quiet-uninstall command;
+  4. a silent uninstall through the entry's quiet-uninstall command,
+     which has done its work when it returns;
   5. checks: the installed files, the uninstall entry, MacroDir and the
      format menu are gone; dyndata.ini, the macro package's file and a
      file the user put into the tools folder are still there;
   6. the rows of CASES, each from no installation: an existing macro
-     directory with programs of its own, a program held open during an
-     update, a macro directory that moves, a folder name the programs
-     could not read. Registry changes between the steps go through
+     directory with programs of its own, a second copy of such a program
+     put there between two installations, a program held open during an
+     update, during a move of the macro directory and during an
+     uninstallation, a macro directory that moves, a folder name and a
+     macro directory the programs could not read. Registry changes between the steps go through
      reg.exe, and values that must not have changed are read back with
      it, as user.reg shows a change only some time later.
 
@@ -42,6 +45,7 @@ when 32-bit Wine cannot run here (1 when the environment variable CI is
 "true").
 """
 import argparse
+import contextlib
 import os
 import re
 import shutil
@@ -71,7 +75,8 @@ UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillbay"
 FOLDER = "qbtest表ソ能"
 PROGRAMS = ["ravick.exe", "logverdict.exe", "needapps.exe", "fmtmenu.exe",
             "pathforms.exe", "regpurge.exe", r"tools\tavlet.exe"]
-INSTALLED = PROGRAMS + ["README.en.txt", "README.ja.txt", "quillbay-uninstall.exe"]
+UNINSTALLER = "quillbay-uninstall.exe"
+INSTALLED = PROGRAMS + ["README.en.txt", "README.ja.txt", UNINSTALLER]
 BACKUP = "quillbay-backup"
 # An existing macro directory, with the macro package's own copies of two
 # programs, and the folder it moves to.
@@ -84,9 +89,16 @@ MACRO_PACKAGE = {
     "dyndata.ini": b"[ModuleCmd]\r\nreturn_virtex=0\r\n",
     "doc.tex": b"\\documentclass{article}\r\n",
 }
+# The macro package's newer ravick.exe, put into the macro directory after
+# an installation.
+NEWER_RAVICK = b"MZ the macro package's newer ravick\r\n"
+# A macro directory that does not exist yet.
+NEW_FOLDER = "qbnew表"
 # A folder whose yen sign code page 932 has no character for: its best fit
-# would be a backslash.
+# would be a backslash. Only the character's number tells it from the path
+# separator in a Japanese font, so the message must give it.
 YEN_FOLDER = "qbyen¥test"
+YEN_NUMBER = "U+00A5"
 # The version an earlier installation recorded, for the update that fails.
 OLD_VERSION = "0.0.1"
 
@@ -296,6 +308,13 @@ def entry_removed(prefix):
     return check(values(prefix / "user.reg", UNINSTALL_KEY) is None, "the uninstall entry is gone")
 
 
+def entry_gone(prefix):
+    """entry_removed() as the session sees it now, without waiting for
+    user.reg."""
+    return check(reg_query(prefix, UNINSTALL_KEY, "InstallLocation") is None,
+                 "the uninstall entry is gone")
+
+
 def setup_log(prefix):
     """The installer's log of its last run."""
     for log in prefix.glob("drive_c/users/*/AppData/Local/Temp/quillbay-setup.log"):
@@ -342,6 +361,44 @@ def own_programs_come_back(context):
           "MacroDir, set before, is kept")
 
 
+@contextlib.contextmanager
+def ravick_running(context, folder):
+    """The block runs while folder's ravick.exe runs an engine that waits
+    for input, as TeX does at an error prompt (cmd.exe reads commands until
+    its input ends); then ravick.exe ends, and its verdict in the folder's
+    dyndata.ini, not the installer's doing, is undone."""
+    prefix = context["prefix"]
+    status = folder / "dyndata.ini"
+    status_before = status.read_bytes() if status.is_file() else None
+    started = time.monotonic()
+    with tempfile.TemporaryFile() as output:
+        ravick = subprocess.Popen([WINE, windows_path(prefix, folder) + "\\ravick.exe",
+                                   "C:\\windows\\system32\\cmd.exe", "&latex",
+                                   windows_path(prefix, folder) + "\\doc.tex"],
+                                  env=environment(prefix), stdin=subprocess.PIPE,
+                                  stdout=output, stderr=subprocess.STDOUT)
+        try:
+            # The engine by its document: the session's own start leaves
+            # a cmd.exe of its own.
+            wait_for(lambda: any("cmd.exe" in c.lower() and "doc.tex" in c.lower()
+                                 for c in wine_prefix.processes_of(str(prefix)).values()),
+                     "ravick.exe runs its engine", STEP_TIMEOUT)
+            yield
+        finally:
+            ravick.stdin.close()
+            ravick.wait(timeout=STEP_TIMEOUT)
+        print(f"      ravick.exe held for {time.monotonic() - started:.0f} s, exit code "
+              f"{ravick.returncode}", flush=True)
+    wait_for(lambda: not programs_running(prefix), "ravick.exe ends", STEP_TIMEOUT)
+    if status_before is not None:
+        status.write_bytes(status_before)
+
+
+def log_lines(prefix, *words):
+    """The lines of the installer's log that hold every one of the words."""
+    return [line for line in setup_log(prefix).splitlines() if all(w in line for w in words)]
+
+
 def held_program_fails_the_update(context):
     """ravick.exe runs (an engine waits for input) while an update is
     installed silently: the update cancels, ends non-zero and leaves the
@@ -356,36 +413,115 @@ def held_program_fails_the_update(context):
     check(reg(prefix, "add", "HKCU\\" + UNINSTALL_KEY, "/v", "DisplayVersion", "/d", OLD_VERSION),
           f"the recorded version made {OLD_VERSION}")
     before = snapshot(folder)
-    # cmd.exe as the engine reads commands from its input until it ends.
-    started = time.monotonic()
-    with tempfile.TemporaryFile() as output:
-        ravick = subprocess.Popen([WINE, location + "\\ravick.exe", "C:\\windows\\system32\\cmd.exe",
-                                   "&latex", location + "\\doc.tex"],
-                                  env=environment(prefix), stdin=subprocess.PIPE,
-                                  stdout=output, stderr=subprocess.STDOUT)
-        try:
-            # The engine by its document: the session's own start leaves
-            # a cmd.exe of its own.
-            wait_for(lambda: any("cmd.exe" in c.lower() and "doc.tex" in c.lower()
-                                 for c in wine_prefix.processes_of(str(prefix)).values()),
-                     "ravick.exe runs its engine", STEP_TIMEOUT)
-            code = install(context, running="ravick.exe")
-        finally:
-            ravick.stdin.close()
-            ravick.wait(timeout=STEP_TIMEOUT)
-        print(f"      ravick.exe held for {time.monotonic() - started:.0f} s, exit code "
-              f"{ravick.returncode}", flush=True)
-    # ravick's verdict on the engine run, not the installer's doing.
-    (folder / "dyndata.ini").write_bytes(before["dyndata.ini"])
+    with ravick_running(context, folder):
+        code = install(context, running="ravick.exe")
     check(code != 0, f"the update ends non-zero ({code})")
     check(reg_query(prefix, UNINSTALL_KEY, "DisplayVersion") == OLD_VERSION,
           f"the recorded version is still {OLD_VERSION}")
     check(snapshot(folder) == before, "the installed files are as they were, no new file is left")
     check("ravick.exe" in setup_log(prefix), "the log names the file in use")
-    wait_for(lambda: not programs_running(prefix), "ravick.exe ends", STEP_TIMEOUT)
     check(uninstall(prefix, location + "\\quillbay-uninstall.exe") == 0, "the uninstaller ends with 0")
     check(snapshot(folder) == original, "the macro directory is as it was before the installation")
     entry_removed(prefix)
+
+
+def newer_copy_kept_beside_the_backup(context):
+    """After an installation moved the macro package's ravick.exe into the
+    backup folder, the package puts a newer ravick.exe in its place. The
+    next installation keeps that one too, beside the first as
+    ravick.exe.2, and the uninstaller puts the newer one back and leaves
+    the older one in the backup folder: no file of the package is lost."""
+    prefix = context["prefix"]
+    folder = make_macro_folder(prefix, MACRO_FOLDER)
+    location = windows_path(prefix, folder)
+    original = snapshot(folder)
+    set_macro_dir(prefix, location)
+    check(install(context) == 0, "the first installation ends with 0")
+    (folder / "ravick.exe").write_bytes(NEWER_RAVICK)
+    check(install(context) == 0, "the second installation ends with 0")
+    backup = folder / BACKUP
+    check((backup / "ravick.exe").is_file()
+          and (backup / "ravick.exe").read_bytes() == MACRO_PACKAGE["ravick.exe"],
+          "the first backup of ravick.exe is kept")
+    check((backup / "ravick.exe.2").is_file()
+          and (backup / "ravick.exe.2").read_bytes() == NEWER_RAVICK,
+          "the newer ravick.exe is kept beside it as ravick.exe.2")
+    check(bool(log_lines(prefix, "ravick.exe.2")), "the log names the second backup")
+    check(uninstall(prefix, location + "\\quillbay-uninstall.exe") == 0, "the uninstaller ends with 0")
+    expected = dict(original)
+    expected.update({"ravick.exe": NEWER_RAVICK, BACKUP: None,
+                     BACKUP + "/ravick.exe": MACRO_PACKAGE["ravick.exe"]})
+    check(snapshot(folder) == expected,
+          "the newer ravick.exe is back in place, the older one stays in the backup folder")
+    entry_gone(prefix)
+
+
+def held_program_stops_the_move(context):
+    """The macro directory moves to a folder that does not exist yet while
+    ravick.exe of the old folder runs. The installation checks the old
+    folder's files before it changes anything: it ends non-zero with the
+    old installation whole and still registered, names the file in use,
+    and removes the new folder it made."""
+    prefix = context["prefix"]
+    old = make_macro_folder(prefix, MACRO_FOLDER)
+    new = prefix / "drive_c" / NEW_FOLDER
+    shutil.rmtree(new, ignore_errors=True)
+    old_location, new_location = windows_path(prefix, old), "C:\\" + NEW_FOLDER
+    original = snapshot(old)
+    set_macro_dir(prefix, old_location)
+    check(install(context) == 0, "the first installation ends with 0")
+    installed = snapshot(old)
+    # ravick.exe finds dyndata.ini through MacroDir when it starts.
+    with ravick_running(context, old):
+        set_macro_dir(prefix, new_location)
+        code = install(context, running="ravick.exe")
+        check(not new.exists(), "the new folder, made by the installation, is gone")
+    check(code != 0, f"the installation ends non-zero ({code})")
+    check(snapshot(old) == installed, "the old installation is whole")
+    check(reg_query(prefix, UNINSTALL_KEY, "InstallLocation") == old_location,
+          "the uninstall entry still names the old folder")
+    check(bool(log_lines(prefix, old_location + "\\ravick.exe")),
+          "the log names the file in use in the old folder")
+    set_macro_dir(prefix, old_location)
+    check(uninstall(prefix, old_location + "\\quillbay-uninstall.exe") == 0,
+          "the uninstaller ends with 0")
+    check(snapshot(old) == original, "the macro directory is as it was before the installation")
+    entry_gone(prefix)
+
+
+def held_program_fails_the_quiet_uninstall(context):
+    """ravick.exe runs while the entry's quiet-uninstall command runs. The
+    command waits for the uninstallation and returns its exit code, so a
+    script sees the failure; the log names the file that stays, on a line
+    of its own; Quillbay stays registered. Run again once ravick.exe has
+    ended, the command returns 0 with the folder as it was."""
+    prefix = context["prefix"]
+    folder = make_macro_folder(prefix, MACRO_FOLDER)
+    location = windows_path(prefix, folder)
+    original = snapshot(folder)
+    set_macro_dir(prefix, location)
+    check(install(context) == 0, "the installation ends with 0")
+    command = reg_query(prefix, UNINSTALL_KEY, "QuietUninstallString") or ""
+    m = re.match(r'^"([^"]+)"(.*)$', command)
+    check(m is not None, f"the quiet-uninstall command: {command!r}")
+    args = [m.group(1)] + m.group(2).split() if m else [location + "\\quillbay-uninstall.exe", "/S"]
+    with ravick_running(context, folder):
+        code = run(args, prefix, "quiet uninstall")
+        check(code != 0, f"the quiet-uninstall command ends non-zero ({code})")
+    check((folder / "ravick.exe").is_file(), "ravick.exe, in use, stays")
+    check(any("削除できませんでした" in line or "Not removed" in line
+              for line in log_lines(prefix, "ravick.exe")),
+          "a line of the log names ravick.exe as not removed")
+    check(reg_query(prefix, UNINSTALL_KEY, "InstallLocation") == location,
+          "Quillbay stays registered")
+    code = run(args, prefix, "quiet uninstall")
+    check(code == 0, f"run again, the quiet-uninstall command ends with 0 ({code})")
+    check({k: v for k, v in snapshot(folder).items() if k != UNINSTALLER} == original,
+          "when the command returns, the macro directory is as it was before the installation, "
+          "but for the uninstaller")
+    wait_for(lambda: not programs_running(prefix), "the uninstaller's processes end", STEP_TIMEOUT)
+    check(snapshot(folder) == original, "the uninstaller is gone once it has ended")
+    entry_gone(prefix)
 
 
 def moved_macro_dir_leaves_nothing_behind(context):
@@ -431,6 +567,24 @@ def yen_sign_refused(context):
     check(not folder.exists(), "no folder made")
     check(not (prefix / "drive_c" / "qbyen").exists(), "nothing in the look-alike folder")
     check(YEN_FOLDER in setup_log(prefix), "the log names the refused folder")
+    check(bool(log_lines(prefix, YEN_NUMBER)), f"the log names the character, {YEN_NUMBER}")
+
+
+def yen_sign_in_macro_dir_refused(context):
+    """MacroDir names a folder whose name holds a yen sign: the folder
+    cannot be changed in the installer, so the message says that the macro
+    directory setting has to change, and names the character by its
+    number; nothing is installed."""
+    prefix = context["prefix"]
+    folder = prefix / "drive_c" / YEN_FOLDER
+    shutil.rmtree(folder, ignore_errors=True)
+    set_macro_dir(prefix, "C:\\" + YEN_FOLDER)
+    code = install(context)
+    check(code != 0, f"the installer ends non-zero ({code})")
+    check(not folder.exists(), "no folder made")
+    check(bool(log_lines(prefix, YEN_NUMBER, "MacroDir")),
+          f"the log names the character, {YEN_NUMBER}, and MacroDir as what has to change")
+    check(reg(prefix, "delete", "HKCU\\" + CONFIG_KEY, "/v", "MacroDir"), "MacroDir unset")
 
 
 # Each row starts with no installation and leaves none.
@@ -441,6 +595,14 @@ CASES = [
     ("a new folder, then the old uninstaller: the old folder cleaned, the entry kept",
      moved_macro_dir_leaves_nothing_behind),
     ("a folder name holding a yen sign is refused", yen_sign_refused),
+    ("a macro directory holding a yen sign is refused, naming MacroDir and U+00A5",
+     yen_sign_in_macro_dir_refused),
+    ("a newer ravick.exe of the macro package is kept beside the first backup",
+     newer_copy_kept_beside_the_backup),
+    ("ravick.exe held in the old folder: the move stops, both folders as they were",
+     held_program_stops_the_move),
+    ("ravick.exe held: the quiet uninstall waits, fails and names the file",
+     held_program_fails_the_quiet_uninstall),
 ]
 
 
@@ -520,7 +682,7 @@ def steps(args, setup, prefix):
     expected = {"DisplayName": "Quillbay", "DisplayVersion": args.version,
                 "InstallLocation": windows_folder, "DisplayIcon": uninstaller,
                 "UninstallString": f'"{uninstaller}"',
-                "QuietUninstallString": f'"{uninstaller}" /S'}
+                "QuietUninstallString": f'"{uninstaller}" /S _?={windows_folder}'}
     for name, value in expected.items():
         check(entry.get(name) == value, f"uninstall entry {name} = {value!r} ({entry.get(name)!r})")
     size = entry.get("EstimatedSize")
@@ -542,6 +704,12 @@ def steps(args, setup, prefix):
     m = re.match(r'^"([^"]+)"(.*)$', command)
     code = run([m.group(1)] + m.group(2).split(), prefix, "silent uninstall")
     check(code == 0, "the uninstaller ends with 0")
+    # The command waits for the uninstallation: a script reads the result
+    # from its exit code. Only the uninstaller itself goes after it ends,
+    # deleted by a copy of it that waits for that.
+    check(not any((folder / name.replace("\\", "/")).exists()
+                  for name in INSTALLED if name != UNINSTALLER),
+          "the installed files are gone when the quiet-uninstall command returns")
     # The uninstaller runs on as a copy of itself, which starts regpurge.
     wait_for(lambda: not programs_running(prefix), "the uninstaller's processes end", STEP_TIMEOUT)
     wait_for(lambda: values(user_reg, UNINSTALL_KEY) is None,
