@@ -6,7 +6,7 @@
 
 The 64-bit Wine prefix, where the 32-bit programs run as on 64-bit Windows
 (default: the folder wineprefix beside the setup program; the build's
-smoke scenarios use it too, one test at a time; made on first use by
+scenarios use it too, one test at a time; made on first use by
 tests/wine_prefix.py) is cleared of the package's registry keys, with
 MacroDir unset, and given a format menu key. Then, in the Japanese locale
 (code page 932) and in one Wine session:
@@ -626,7 +626,7 @@ def main():
     if not setup.is_file():
         print(f"{setup} is missing")
         return 1
-    # The smoke scenarios of the same build may be using the prefix.
+    # The scenarios of the same build may be using the prefix.
     held = wine_prefix.lock(str(prefix))
     env = environment(prefix)
     try:
