@@ -250,6 +250,16 @@ def make_macro_folder(prefix, name):
     return folder
 
 
+def macro_dir_recorded(prefix):
+    """The macro directory MACRO_FOLDER made and recorded as MacroDir:
+    (folder, its Windows path, what it held before the installation)."""
+    folder = make_macro_folder(prefix, MACRO_FOLDER)
+    location = windows_path(prefix, folder)
+    held = snapshot(folder)
+    set_macro_dir(prefix, location)
+    return folder, location, held
+
+
 def snapshot(folder):
     """Every folder and file below folder, with the files' contents."""
     if not folder.exists():
@@ -336,10 +346,7 @@ def own_programs_come_back(context):
     aside, and the uninstaller puts them back; the folder ends as it
     began."""
     prefix = context["prefix"]
-    folder = make_macro_folder(prefix, MACRO_FOLDER)
-    location = windows_path(prefix, folder)
-    before = snapshot(folder)
-    set_macro_dir(prefix, location)
+    folder, location, before = macro_dir_recorded(prefix)
     elsewhere = "C:\\qbelsewhere"
     check(install(context, "/D=" + elsewhere) == 0, "the installer ends with 0")
     check(installed_here(folder), "installed into the macro directory")
@@ -404,10 +411,7 @@ def held_program_fails_the_update(context):
     installed silently: the update cancels, ends non-zero and leaves the
     files and the recorded version as they were."""
     prefix = context["prefix"]
-    folder = make_macro_folder(prefix, MACRO_FOLDER)
-    location = windows_path(prefix, folder)
-    original = snapshot(folder)
-    set_macro_dir(prefix, location)
+    folder, location, original = macro_dir_recorded(prefix)
     check(install(context) == 0, "the first installation ends with 0")
     entry_written(prefix, location)
     check(reg(prefix, "add", "HKCU\\" + UNINSTALL_KEY, "/v", "DisplayVersion", "/d", OLD_VERSION),
@@ -432,10 +436,7 @@ def newer_copy_kept_beside_the_backup(context):
     ravick.exe.2, and the uninstaller puts the newer one back and leaves
     the older one in the backup folder: no file of the package is lost."""
     prefix = context["prefix"]
-    folder = make_macro_folder(prefix, MACRO_FOLDER)
-    location = windows_path(prefix, folder)
-    original = snapshot(folder)
-    set_macro_dir(prefix, location)
+    folder, location, original = macro_dir_recorded(prefix)
     check(install(context) == 0, "the first installation ends with 0")
     (folder / "ravick.exe").write_bytes(NEWER_RAVICK)
     check(install(context) == 0, "the second installation ends with 0")
@@ -496,10 +497,7 @@ def held_program_fails_the_quiet_uninstall(context):
     of its own; Quillbay stays registered. Run again once ravick.exe has
     ended, the command returns 0 with the folder as it was."""
     prefix = context["prefix"]
-    folder = make_macro_folder(prefix, MACRO_FOLDER)
-    location = windows_path(prefix, folder)
-    original = snapshot(folder)
-    set_macro_dir(prefix, location)
+    folder, location, original = macro_dir_recorded(prefix)
     check(install(context) == 0, "the installation ends with 0")
     command = reg_query(prefix, UNINSTALL_KEY, "QuietUninstallString") or ""
     m = re.match(r'^"([^"]+)"(.*)$', command)

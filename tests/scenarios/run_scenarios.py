@@ -832,6 +832,20 @@ def wine_missing(backend):
     return None
 
 
+def started_backend(options):
+    """The backend options name, started; None when its Wine prefix cannot
+    work (the one line that says why is printed)."""
+    backend = Backend(options.backend, options.bin, options.zip, options.fixtures,
+                      options.prefix)
+    try:
+        backend.start()
+    except wine_prefix.PrefixFailed as failure:
+        print(failure)
+        backend.stop()
+        return None
+    return backend
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--backend", choices=("native", "wine", "wine32"), required=True)
@@ -861,13 +875,8 @@ def main():
             missing, "cannot run (CI requires them)" if in_ci else "are skipped"))
         return 1 if in_ci else SKIP_EXIT
 
-    backend = Backend(options.backend, options.bin, options.zip, options.fixtures,
-                      options.prefix)
-    try:
-        backend.start()
-    except wine_prefix.PrefixFailed as failure:
-        print(failure)
-        backend.stop()
+    backend = started_backend(options)
+    if backend is None:
         return 1
     try:
         counts = run_suite(options, backend)

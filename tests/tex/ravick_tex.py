@@ -36,8 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(
                                 "scenarios"))
 # Where a program comes from and how it starts, natively, under Wine, or
 # from the release zip under WoW64: the scenario runner's backends.
-from run_scenarios import Backend, wine_missing  # noqa: E402  (tests/scenarios)
-import wine_prefix  # noqa: E402  (tests/wine_prefix.py)
+from run_scenarios import started_backend, wine_missing  # noqa: E402  (tests/scenarios)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENGINE = "/usr/bin/pdftex"
@@ -388,13 +387,8 @@ def main():
     # user at a time, with a wineserver kept alive for the whole run (a
     # server that starts with a program's first child has failed that
     # start).
-    backend = Backend(options.backend, options.bin, options.zip, options.fixtures,
-                      options.prefix)
-    try:
-        backend.start()
-    except wine_prefix.PrefixFailed as failure:
-        print(failure)
-        backend.stop()
+    backend = started_backend(options)
+    if backend is None:
         return 1
     try:
         failed, count = run_cases(backend, options.japanese)
