@@ -40,7 +40,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ravick_tex import GUARD_SECONDS, JAPANESE_SOURCE, Backend, Run  # noqa: E402
+from ravick_tex import GUARD_SECONDS, JAPANESE_SOURCE, Run  # noqa: E402  (puts tests/scenarios on the path)
+from run_scenarios import Backend  # noqa: E402
 
 ENGINES = ["/usr/bin/pdftex", "/usr/bin/pdflatex", "/usr/bin/euptex", "/usr/bin/uplatex",
            "/usr/bin/bibtex", "/usr/bin/upbibtex", "/usr/bin/makeindex"]
