@@ -70,6 +70,8 @@ struct file_system {
     unsigned fault_points = 0;
 };
 
+bool is_folder(const node_ref& n) { return S_ISDIR(n->mode); }
+
 struct timespec tick(file_system& fs)
 {
     ++fs.clock;
@@ -92,10 +94,25 @@ node_ref new_node(file_system& fs, mode_t mode)
     return made;
 }
 
+// What is left of the old tree is open files' alone.
+void orphan_tree(const node_ref& folder)
+{
+    for (auto& entry : folder->entries) {
+        node_ref& n = entry.second;
+        if (is_folder(n)) {
+            orphan_tree(n);
+            n->parent.reset();
+        }
+        n->links = 0;
+    }
+    folder->entries.clear();
+    folder->links = 0;
+}
+
 void start_tree(file_system& fs)
 {
-    fs.files.clear();
-    fs.open_count = 0;
+    if (fs.root)
+        orphan_tree(fs.root);
     fs.root = new_node(fs, S_IFDIR | 0755);
     fs.cwd = fs.root;
     fs.mark_countdown = 0;
@@ -127,8 +144,6 @@ open_file* file_of(int fd)
         return nullptr;
     return &fs.files[at];
 }
-
-bool is_folder(const node_ref& n) { return S_ISDIR(n->mode); }
 
 void touch(file_system& fs, const node_ref& n)
 {

@@ -15,10 +15,12 @@
 
 #include <string>
 
-// An empty tree: only "/", which is the current directory. Every open file
-// is closed and any mark is dropped. Inode numbers and the clock go on from
-// where they stood, so that nothing a cache took before matches afterwards.
-// Takes the process's umask for the files and folders made from then on.
+// An empty tree: only "/", which is the current directory; any mark is
+// dropped. Open files stay open on what they were open on, orphans now:
+// a descriptor the code under test keeps (the store keeps some until the
+// process ends) never passes to another file. Inode numbers and the clock
+// go on from where they stood, so that nothing a cache took before matches
+// afterwards. Takes the process's umask for what is made from then on.
 void memfs_reset();
 
 // Makes path and every folder on the way to it (mode 0755, less the

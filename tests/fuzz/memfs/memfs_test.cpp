@@ -475,6 +475,8 @@ TEST(Memfs, EveryChangeShowsInTheStamp)
         for (const std::string& step : split(row.change, ';'))
             run_step(s, split(step, ' '));
         EXPECT_NE(stamp(s.fds["f"]), before) << s.out.str();
+        for (auto& named : s.fds)
+            calls_close(named.second);
     }
 }
 
@@ -498,17 +500,28 @@ TEST(Memfs, SetUpHelpersMakeWhatTheCallsSee)
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(memfs_open_files(), 0u);
 
-    // A reset leaves nothing behind and no stamp that matches an old one.
+    // A reset leaves no name behind and no stamp that matches an old one;
+    // what was open stays open on its orphan.
     int fd = calls_openat(AT_FDCWD, "/a/b/c.txt", O_RDONLY);
+    int folder = calls_openat(AT_FDCWD, "/a/b", O_RDONLY | O_DIRECTORY);
     std::string old = stamp(fd);
     memfs_reset();
-    EXPECT_EQ(memfs_open_files(), 0u);
-    EXPECT_EQ(calls_fstat(fd, &info), -1);
+    EXPECT_EQ(memfs_open_files(), 2u);
+    ASSERT_EQ(calls_fstat(fd, &info), 0);
+    EXPECT_EQ(info.st_nlink, 0u);
+    char buffer[8];
+    EXPECT_EQ(calls_read(fd, buffer, sizeof buffer), 3);
+    EXPECT_EQ(calls_openat(folder, "c.txt", O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
     EXPECT_FALSE(memfs_get_file("/a/b/c.txt", &bytes));
     EXPECT_TRUE(memfs_put_file("/a/b/c.txt", "new"));
-    fd = calls_openat(AT_FDCWD, "/a/b/c.txt", O_RDONLY);
-    EXPECT_NE(stamp(fd), old);
+    int again = calls_openat(AT_FDCWD, "/a/b/c.txt", O_RDONLY);
+    EXPECT_NE(again, fd);
+    EXPECT_NE(stamp(again), old);
+    calls_close(again);
     calls_close(fd);
+    calls_close(folder);
+    EXPECT_EQ(memfs_open_files(), 0u);
 }
 
 // Writes text as the whole content of the file path, with a fault point
