@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "calls/calls.h"
 #include "names/names.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -35,7 +36,7 @@ bool is_sep(char c) { return c == '\\' || c == '/'; }
 // stat that still finds a dangling symbolic link, as a directory listing would.
 bool stat_entry(const char* native, struct stat* st)
 {
-    return stat(native, st) == 0 || lstat(native, st) == 0;
+    return calls_fstatat(AT_FDCWD, native, st, 0) == 0 || calls_fstatat(AT_FDCWD, native, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool has_wildcard(const char* s)
@@ -268,7 +269,7 @@ int plat_set_current_dir(const char* dir)
     int status = posix_native_path(dir, native, sizeof native);
     if (status != PLAT_OK)
         return status;
-    return chdir(native) == 0 ? PLAT_OK : posix_status_from_errno(errno);
+    return calls_chdir(native) == 0 ? PLAT_OK : posix_status_from_errno(errno);
 }
 
 int plat_file_time(const char* path, int64_t* seconds)
@@ -279,7 +280,7 @@ int plat_file_time(const char* path, int64_t* seconds)
     if (status != PLAT_OK)
         return status;
     struct stat st;
-    if (stat(native, &st) != 0)
+    if (calls_fstatat(AT_FDCWD, native, &st, 0) != 0)
         return posix_status_from_errno(errno);
     *seconds = (int64_t)st.st_mtime;
     return PLAT_OK;

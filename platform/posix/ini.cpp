@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "calls/calls.h"
 #include "names/names.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -78,25 +79,25 @@ static int load_profile(const char* file, std::string* native, ini_profile* prof
 static int lock_current_file(const char* native, bool create)
 {
     for (;;) {
-        int fd = open(native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+        int fd = calls_openat(AT_FDCWD, native, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
         if (fd < 0)
             return -1;
         if (!store_lock(fd)) {
             int error = errno;
-            close(fd);
+            calls_close(fd);
             errno = error;
             return -1;
         }
         struct stat held, current;
-        if (fstat(fd, &held) == 0 && !S_ISREG(held.st_mode)) {
-            close(fd);
+        if (calls_fstat(fd, &held) == 0 && !S_ISREG(held.st_mode)) {
+            calls_close(fd);
             errno = EISDIR;   // no file to rewrite: refused as a folder is
             return -1;
         }
-        if (fstat(fd, &held) == 0 && stat(native, &current) == 0 &&
+        if (calls_fstat(fd, &held) == 0 && calls_fstatat(AT_FDCWD, native, &current, 0) == 0 &&
             held.st_dev == current.st_dev && held.st_ino == current.st_ino)
             return fd;
-        close(fd);   // replaced, or removed, while we waited
+        calls_close(fd);   // replaced, or removed, while we waited
     }
 }
 
@@ -108,11 +109,11 @@ static bool folder_writable(const std::string& native)
     std::string folder = slash == std::string::npos ? "."
                          : slash == 0               ? "/"
                                                     : native.substr(0, slash);
-    int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int dir_fd = calls_openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
         return false;
     bool writable = store_may_write(dir_fd, ".");
-    close(dir_fd);
+    calls_close(dir_fd);
     return writable;
 }
 
@@ -122,17 +123,17 @@ static bool folder_writable(const std::string& native)
 // to be updated at all. The file's lock is held.
 static int rewrite_in_place(int locked_fd, const std::string& native, const std::string& data)
 {
-    int fd = open(native.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = calls_openat(AT_FDCWD, native.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return posix_failure_from_errno(errno);
     struct stat held, opened;
     int status = PLAT_OK;
-    if (fstat(locked_fd, &held) != 0 || fstat(fd, &opened) != 0 || held.st_ino != opened.st_ino ||
+    if (calls_fstat(locked_fd, &held) != 0 || calls_fstat(fd, &opened) != 0 || held.st_ino != opened.st_ino ||
         held.st_dev != opened.st_dev)
         status = PLAT_FAILED;
-    else if (!store_write_all(fd, data) || ftruncate(fd, (off_t)data.size()) != 0 || store_fsync(fd) != 0)
+    else if (!store_write_all(fd, data) || calls_ftruncate(fd, (off_t)data.size()) != 0 || store_fsync(fd) != 0)
         status = posix_failure_from_errno(errno);
-    close(fd);
+    calls_close(fd);
     return status;
 }
 
@@ -142,7 +143,7 @@ static int rewrite_in_place(int locked_fd, const std::string& native, const std:
 static int rewrite(int locked_fd, const std::string& native, const std::string& data)
 {
     struct stat held;
-    if (fstat(locked_fd, &held) != 0)
+    if (calls_fstat(locked_fd, &held) != 0)
         return posix_status_from_errno(errno);
     if (held.st_nlink > 1 || !folder_writable(native))
         return rewrite_in_place(locked_fd, native, data);
@@ -163,7 +164,7 @@ int plat_ini_write(const char* file, const char* section, const char* key,
     // keep them. A change that changes nothing in a missing file (a delete)
     // creates no file to lock.
     struct stat info;
-    bool exists = stat(native.c_str(), &info) == 0;
+    bool exists = calls_fstatat(AT_FDCWD, native.c_str(), &info, 0) == 0;
     if (!exists) {
         ini_profile empty;
         ini_parse(std::string(), &empty);
@@ -185,7 +186,7 @@ int plat_ini_write(const char* file, const char* section, const char* key,
         if (ini_apply_write(&profile, section, key, value))
             status = rewrite(fd, native, ini_serialize(profile));
     }
-    close(fd);   // lets the lock go, whatever happened
+    calls_close(fd);   // lets the lock go, whatever happened
     return status;
 }
 

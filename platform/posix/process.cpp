@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
 #include "names/names.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -179,7 +180,7 @@ int try_program(const std::string& name, char* const* argv)
         char native[POSIX_PATH_SIZE];
         struct stat st;
         if (posix_native_path(candidate.c_str(), native, sizeof native) != PLAT_OK ||
-            stat(native, &st) != 0 || S_ISDIR(st.st_mode))
+            calls_fstatat(AT_FDCWD, native, &st, 0) != 0 || S_ISDIR(st.st_mode))
             continue;
         int error = run_and_wait(native, argv);
         if (error != ENOENT)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
 #include "keys/keys.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -45,12 +46,12 @@ int open_key(plat_root root, const char* path, bool create, plat_key* key)
     // Every open asks for all access rights, which a key whose folder or
     // values file is read-only cannot grant.
     if (!reg_key_writable(dir_fd)) {
-        close(dir_fd);
+        calls_close(dir_fd);
         return PLAT_ACCESS_DENIED;
     }
     plat_key opened = new (std::nothrow) plat_key_s;
     if (opened == NULL) {
-        close(dir_fd);
+        calls_close(dir_fd);
         return PLAT_NO_MEMORY;
     }
     opened->dir_fd = dir_fd;
@@ -66,7 +67,7 @@ int open_key(plat_root root, const char* path, bool create, plat_key* key)
 int list_subkeys(plat_key key)
 {
     struct stat now;
-    if (fstat(key->dir_fd, &now) != 0)
+    if (calls_fstat(key->dir_fd, &now) != 0)
         return posix_status_from_errno(errno);
     if (now.st_nlink == 0)
         return PLAT_NOT_FOUND;   // the key has been deleted
@@ -165,7 +166,7 @@ void plat_reg_close(plat_key key)
     if (key == NULL)
         return;
     reg_cache_release(&key->values);
-    close(key->dir_fd);
+    calls_close(key->dir_fd);
     delete key;
 }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "calls/calls.h"
 #include "names/names.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -47,7 +48,7 @@ bool refill(plat_text_file file)
     }
     ssize_t n;
     do {
-        n = read(file->fd, file->data + have, BLOCK_SIZE);
+        n = calls_read(file->fd, file->data + have, BLOCK_SIZE);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         file->at_end = true;
@@ -80,20 +81,20 @@ int plat_text_open(const char* path, plat_text_file* file)
         return status;
     // Opened without waiting: a FIFO would otherwise block until some other
     // process writes to it, and the program would hang on its log.
-    int fd = open(native, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = calls_openat(AT_FDCWD, native, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return posix_status_from_errno(errno);
     // Only a regular file is a text file: a directory, FIFO, socket or
     // device is refused as the run-time refuses a directory.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
+    if (calls_fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        calls_set_blocking(fd) != 0) {
+        calls_close(fd);
         return PLAT_ACCESS_DENIED;
     }
     plat_text_file f = (plat_text_file)malloc(sizeof *f);
     if (f == NULL) {
-        close(fd);
+        calls_close(fd);
         return PLAT_NO_MEMORY;
     }
     f->fd = fd;
@@ -155,7 +156,7 @@ int plat_text_read(plat_text_file file, char* buffer, int size)
         return 0;
     ssize_t n;
     do {
-        n = read(file->fd, buffer, (size_t)size);
+        n = calls_read(file->fd, buffer, (size_t)size);
     } while (n < 0 && errno == EINTR);
     return n > 0 ? (int)n : 0;
 }
@@ -164,7 +165,7 @@ void plat_text_close(plat_text_file file)
 {
     if (file == NULL)
         return;
-    close(file->fd);
+    calls_close(file->fd);
     free(file);
 }
 #endif

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
 #include "keys/keys.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -59,9 +60,9 @@ bool empty_trashed_key(int dir_fd, const key_contents& contents)
         if (!store_remove_tree(dir_fd, folder.c_str()))
             return false;
     for (const std::string& file : contents.files)
-        if (file != REG_VALUES_FILE && unlinkat(dir_fd, file.c_str(), 0) != 0 && errno != ENOENT)
+        if (file != REG_VALUES_FILE && calls_unlinkat(dir_fd, file.c_str(), 0) != 0 && errno != ENOENT)
             return false;
-    return unlinkat(dir_fd, REG_VALUES_FILE, 0) == 0 || errno == ENOENT;
+    return calls_unlinkat(dir_fd, REG_VALUES_FILE, 0) == 0 || errno == ENOENT;
 }
 
 // The key's folder, trashed, back at its name; PLAT_ACCESS_DENIED once it
@@ -71,9 +72,9 @@ bool empty_trashed_key(int dir_fd, const key_contents& contents)
 // be put back is kept in the trash, where no sweep removes it.
 int put_back(int trash_fd, const std::string& trashed, int parent_fd, const std::string& entry)
 {
-    if (renameat2(trash_fd, trashed.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE) == 0)
+    if (calls_renameat2(trash_fd, trashed.c_str(), parent_fd, entry.c_str(), RENAME_NOREPLACE) == 0)
         return store_fsync(parent_fd) == 0 && store_fsync(trash_fd) == 0 ? PLAT_ACCESS_DENIED : PLAT_FAILED;
-    renameat(trash_fd, trashed.c_str(), trash_fd, (REG_TRASH_KEPT + trashed).c_str());
+    calls_renameat2(trash_fd, trashed.c_str(), trash_fd, (REG_TRASH_KEPT + trashed).c_str(), 0);
     store_fsync(trash_fd);
     return PLAT_FAILED;
 }
@@ -95,26 +96,26 @@ int delete_through_trash(plat_root root, int parent_fd, const std::string& entry
     if (status != PLAT_OK)
         return status;
     if (!store_lock(trash_fd)) {
-        close(trash_fd);
+        calls_close(trash_fd);
         return PLAT_FAILED;
     }
     reg_trash_empty_leftovers(trash_fd);
     std::string trashed = reg_trash_name();
-    if (renameat(parent_fd, entry.c_str(), trash_fd, trashed.c_str()) != 0) {
+    if (calls_renameat2(parent_fd, entry.c_str(), trash_fd, trashed.c_str(), 0) != 0) {
         status = errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
     } else {
         store_fault_point("delete-after-rename");
         // The key's lock is held, so its contents are as listed: every
         // creator of a sub-key takes it first. The rmdir tells if one did not.
         bool removed = empty_trashed_key(dir_fd, contents) &&
-                       unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
+                       calls_unlinkat(trash_fd, trashed.c_str(), AT_REMOVEDIR) == 0;
         if (removed)
             store_sync_at_exit(parent_fd);
         else
             status = put_back(trash_fd, trashed, parent_fd, entry);
     }
-    flock(trash_fd, LOCK_UN);
-    close(trash_fd);
+    calls_flock(trash_fd, LOCK_UN);
+    calls_close(trash_fd);
     return status;
 }
 
@@ -127,16 +128,16 @@ int delete_through_trash(plat_root root, int parent_fd, const std::string& entry
 // rmdir, which then fails, or finds the key gone and makes it anew.
 int remove_key_folder(plat_root root, int parent_fd, const std::string& entry, int* dir_fd)
 {
-    close(*dir_fd);
+    calls_close(*dir_fd);
     *dir_fd = -1;
-    if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) == 0) {
+    if (calls_unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) == 0) {
         store_sync_at_exit(parent_fd);
         return PLAT_OK;
     }
     if (errno != ENOTEMPTY && errno != EEXIST)
         return errno == EACCES || errno == EPERM ? PLAT_ACCESS_DENIED : posix_status_from_errno(errno);
     // The parent's lock is held: the folder at entry is still the key's.
-    *dir_fd = openat(parent_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    *dir_fd = calls_openat(parent_fd, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (*dir_fd < 0)
         return posix_status_from_errno(errno);
     if (!store_lock(*dir_fd))
@@ -150,7 +151,7 @@ int remove_key_folder(plat_root root, int parent_fd, const std::string& entry, i
         return delete_through_trash(root, parent_fd, entry, *dir_fd, contents);
     // Emptied since the rmdir, by another program's delete of a sub-key
     // that held the lock meanwhile: the rmdir goes now.
-    if (unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) != 0)
+    if (calls_unlinkat(parent_fd, entry.c_str(), AT_REMOVEDIR) != 0)
         return PLAT_ACCESS_DENIED;
     store_sync_at_exit(parent_fd);
     return PLAT_OK;
@@ -172,7 +173,7 @@ int reg_delete_key(plat_root root, const char* path)
     if (status != PLAT_OK)
         return status;
     if (parent_fd < 0) {
-        close(dir_fd);
+        calls_close(dir_fd);
         return PLAT_ACCESS_DENIED;   // a hive itself cannot be deleted
     }
     int hive_fd;
@@ -192,8 +193,8 @@ int reg_delete_key(plat_root root, const char* path)
     }
     // Closing lets both locks go; writers that waited find the key gone.
     if (dir_fd >= 0)
-        close(dir_fd);
-    close(parent_fd);
+        calls_close(dir_fd);
+    calls_close(parent_fd);
     return status;
 }
 #endif

@@ -12,6 +12,7 @@
 
 #include <vector>
 
+#include "calls/calls.h"
 #include "keys/keys.h"
 #include "posix_status.h"
 #include "store/store.h"
@@ -20,11 +21,11 @@ static const char TRASH_DIR[] = ".trash";
 
 int reg_trash_open(int hive_fd, int* trash_fd)
 {
-    *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    *trash_fd = calls_openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (*trash_fd < 0 && errno == ENOENT) {
-        if (mkdirat(hive_fd, TRASH_DIR, 0700) != 0 && errno != EEXIST)
+        if (calls_mkdirat(hive_fd, TRASH_DIR, 0700) != 0 && errno != EEXIST)
             return posix_status_from_errno(errno);
-        *trash_fd = openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        *trash_fd = calls_openat(hive_fd, TRASH_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
     return *trash_fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
 }
@@ -53,7 +54,7 @@ void reg_trash_empty(int trash_fd)
 void reg_trash_empty_leftovers(int trash_fd)
 {
     struct stat trash;
-    if (fstat(trash_fd, &trash) == 0 && holds_leftovers(trash))
+    if (calls_fstat(trash_fd, &trash) == 0 && holds_leftovers(trash))
         reg_trash_empty(trash_fd);
 }
 
@@ -62,14 +63,14 @@ void reg_trash_sweep(int hive_fd)
     // Looked at by name first: a trash with nothing left is not opened.
     struct stat trash;
     int trash_fd;
-    if (fstatat(hive_fd, TRASH_DIR, &trash, AT_SYMLINK_NOFOLLOW) != 0 || !holds_leftovers(trash) ||
+    if (calls_fstatat(hive_fd, TRASH_DIR, &trash, AT_SYMLINK_NOFOLLOW) != 0 || !holds_leftovers(trash) ||
         reg_trash_open(hive_fd, &trash_fd) != PLAT_OK)
         return;
     if (store_lock(trash_fd)) {
         reg_trash_empty_leftovers(trash_fd);
-        flock(trash_fd, LOCK_UN);
+        calls_flock(trash_fd, LOCK_UN);
     }
-    close(trash_fd);
+    calls_close(trash_fd);
 }
 
 std::string reg_trash_name()

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "calls/calls.h"
 #include "keys/keys.h"
 #include "posix_status.h"
 #include "store/store.h"
@@ -118,33 +119,33 @@ int reg_hive_fd(plat_root root, int* fd)
         return status;
     int index = root == PLAT_HKLM ? 1 : 0;
     struct stat info;
-    if (hive_fds[index] >= 0 && hive_roots[index] == dir && fstat(hive_fds[index], &info) == 0 &&
+    if (hive_fds[index] >= 0 && hive_roots[index] == dir && calls_fstat(hive_fds[index], &info) == 0 &&
         info.st_nlink > 0) {
         *fd = hive_fds[index];
         return PLAT_OK;
     }
     if (hive_fds[index] >= 0)
-        close(hive_fds[index]);
+        calls_close(hive_fds[index]);
     hive_fds[index] = -1;
     // The root itself is the user's choice and may be reached through
     // links; the hive is made when the root exists without it, since on
     // Windows both hives always exist.
-    int root_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int root_fd = calls_openat(AT_FDCWD, dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_fd < 0)
         return posix_status_from_errno(errno);
     // A hive made here is a new name in the root, synced as any other.
     const char* hive = HIVE_DIRS[index];
-    if (mkdirat(root_fd, hive, 0777) == 0) {
+    if (calls_mkdirat(root_fd, hive, 0777) == 0) {
         store_sync_at_exit(root_fd);
     } else if (errno != EEXIST) {
         status = posix_status_from_errno(errno);
-        close(root_fd);
+        calls_close(root_fd);
         return status;
     }
-    hive_fds[index] = openat(root_fd, hive, DIR_FLAGS);
+    hive_fds[index] = calls_openat(root_fd, hive, DIR_FLAGS);
     ++hive_openings;
     status = hive_fds[index] < 0 ? posix_status_from_errno(errno) : PLAT_OK;
-    close(root_fd);
+    calls_close(root_fd);
     hive_roots[index] = dir;
     *fd = hive_fds[index];
     return status;
@@ -158,7 +159,7 @@ int reg_open_hive(plat_root root, int* fd)
         return status;
     // An open file of its own, so that a lock on it is the caller's alone
     // and goes when the caller closes it.
-    *fd = openat(held, ".", DIR_FLAGS);
+    *fd = calls_openat(held, ".", DIR_FLAGS);
     return *fd < 0 ? posix_status_from_errno(errno) : PLAT_OK;
 }
 
@@ -184,7 +185,7 @@ static bool find_entry(int dir_fd, const std::string& utf8, std::string* entry)
 {
     *entry = reg_escape_name(utf8);
     struct stat info;
-    if (fstatat(dir_fd, entry->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
+    if (calls_fstatat(dir_fd, entry->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
         return true;
     std::vector<reg_subkey> subkeys;
     if (reg_list_subkeys(dir_fd, &subkeys) != PLAT_OK)
@@ -201,11 +202,11 @@ static bool find_entry(int dir_fd, const std::string& utf8, std::string* entry)
 bool reg_folder_stands(int parent_fd, const std::string& entry, int dir_fd)
 {
     struct stat held, named;
-    if (fstat(dir_fd, &held) != 0 || held.st_nlink == 0)
+    if (calls_fstat(dir_fd, &held) != 0 || held.st_nlink == 0)
         return false;
     if (parent_fd < 0)
         return true;
-    return fstatat(parent_fd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return calls_fstatat(parent_fd, entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
@@ -225,13 +226,13 @@ static int create_entry(int parent_fd, const std::string& entry_in_parent, int d
     } else {
         store_fault_point("create-before-mkdir");
         if (!find_entry(dir_fd, utf8, found)) {
-            if (mkdirat(dir_fd, found->c_str(), 0777) == 0)
+            if (calls_mkdirat(dir_fd, found->c_str(), 0777) == 0)
                 store_sync_at_exit(dir_fd);
             else if (errno != EEXIST)
                 status = errno == ENAMETOOLONG ? PLAT_BAD_NAME : posix_status_from_errno(errno);
         }
     }
-    flock(dir_fd, LOCK_UN);
+    calls_flock(dir_fd, LOCK_UN);
     return status;
 }
 
@@ -262,10 +263,10 @@ static void remember_parent(plat_root root, std::vector<std::string>& names, std
                             int parent_fd)
 {
     if (last_parent.fd >= 0)
-        close(last_parent.fd);
-    last_parent.fd = openat(parent_fd, ".", DIR_FLAGS);
-    if (last_parent.fd >= 0 && fstat(last_parent.fd, &last_parent.id) != 0) {
-        close(last_parent.fd);
+        calls_close(last_parent.fd);
+    last_parent.fd = calls_openat(parent_fd, ".", DIR_FLAGS);
+    if (last_parent.fd >= 0 && calls_fstat(last_parent.fd, &last_parent.id) != 0) {
+        calls_close(last_parent.fd);
         last_parent.fd = -1;
     }
     last_parent.root = root;
@@ -281,7 +282,7 @@ static bool last_parent_stands(int hive_fd)
     if (last_parent.entries.empty())
         return true;   // the hive itself
     struct stat named;
-    return fstatat(hive_fd, last_parent.entries.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return calls_fstatat(hive_fd, last_parent.entries.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == last_parent.id.st_dev && named.st_ino == last_parent.id.st_ino;
 }
 
@@ -313,13 +314,13 @@ static bool open_below_last_parent(plat_root root, const char* path, int* dir_fd
         !last_parent_stands(hive))
         return false;
     std::string found = reg_escape_name(wanted.back());
-    int next = openat(last_parent.fd, found.c_str(), DIR_FLAGS);
+    int next = calls_openat(last_parent.fd, found.c_str(), DIR_FLAGS);
     if (next < 0)
         return false;
     if (parent_fd != NULL) {
-        *parent_fd = openat(last_parent.fd, ".", DIR_FLAGS);
+        *parent_fd = calls_openat(last_parent.fd, ".", DIR_FLAGS);
         if (*parent_fd < 0) {
-            close(next);
+            calls_close(next);
             return false;
         }
         *entry = found;
@@ -338,7 +339,7 @@ static int open_sub_key(int parent, const std::string& name_in_parent, int curre
 {
     // A folder of the name as spelt is the common case: opened at once.
     *found = reg_escape_name(utf8);
-    *next = openat(current, found->c_str(), DIR_FLAGS);
+    *next = calls_openat(current, found->c_str(), DIR_FLAGS);
     if (*next >= 0)
         return PLAT_OK;
     if (!find_entry(current, utf8, found)) {
@@ -351,7 +352,7 @@ static int open_sub_key(int parent, const std::string& name_in_parent, int curre
             return status;
         *made = true;
     }
-    *next = openat(current, found->c_str(), DIR_FLAGS);
+    *next = calls_openat(current, found->c_str(), DIR_FLAGS);
     if (*next < 0) {
         // A link or a file where the key should be is no key; a key just
         // made and deleted at once is walked to again.
@@ -388,7 +389,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         if (status != PLAT_OK)
             break;
         if (parent >= 0)
-            close(parent);
+            calls_close(parent);
         parent = current;
         current = next;
         name_in_parent = found;
@@ -398,9 +399,9 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
     }
     if (status != PLAT_OK) {
         if (current >= 0)
-            close(current);
+            calls_close(current);
         if (parent >= 0)
-            close(parent);
+            calls_close(parent);
         return status;
     }
     int hive_fd;
@@ -415,7 +416,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
         *parent_fd = parent;
         *entry = name_in_parent;
     } else if (parent >= 0) {
-        close(parent);
+        calls_close(parent);
     }
     return PLAT_OK;
 }

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "calls/calls.h"
 #include "keys/keys.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -20,7 +21,7 @@ const size_t SMALL_KEY = 8;
 void forget_file(reg_value_cache* cache)
 {
     if (cache->file_fd >= 0)
-        close(cache->file_fd);
+        calls_close(cache->file_fd);
     cache->file_fd = -1;
     cache->file_lines = 0;
     cache->ragged_end = false;
@@ -30,7 +31,7 @@ void forget_file(reg_value_cache* cache)
 int key_alive(int dir_fd)
 {
     struct stat info;
-    if (fstat(dir_fd, &info) != 0)
+    if (calls_fstat(dir_fd, &info) != 0)
         return posix_status_from_errno(errno);
     return info.st_nlink == 0 ? PLAT_NOT_FOUND : PLAT_OK;
 }
@@ -42,7 +43,7 @@ int load(int dir_fd, reg_value_cache* cache)
     cache->notes = reg_file_notes();
     cache->loaded = false;
     ++cache->generation;
-    int fd = openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = calls_openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // No values file, or a link where it should be: no values.
         if (errno != ENOENT && errno != ELOOP)
@@ -52,11 +53,11 @@ int load(int dir_fd, reg_value_cache* cache)
     }
     // Only a regular file is read: a FIFO would block the program.
     std::string bytes;
-    int status = fstat(fd, &cache->stamp) != 0    ? posix_status_from_errno(errno)
+    int status = calls_fstat(fd, &cache->stamp) != 0    ? posix_status_from_errno(errno)
                  : !S_ISREG(cache->stamp.st_mode) ? PLAT_ACCESS_DENIED
                                                   : store_read_fd(fd, &bytes);
     if (status != PLAT_OK) {
-        close(fd);
+        calls_close(fd);
         return status;
     }
     reg_parse_values(bytes, &cache->values, &cache->file_lines, &cache->notes);
@@ -78,7 +79,7 @@ int rewrite(int dir_fd, reg_value_cache* cache)
 {
     forget_file(cache);
     if (cache->values.empty() && !has_notes(cache->notes)) {
-        if (unlinkat(dir_fd, REG_VALUES_FILE, 0) != 0 && errno != ENOENT)
+        if (calls_unlinkat(dir_fd, REG_VALUES_FILE, 0) != 0 && errno != ENOENT)
             return posix_status_from_errno(errno);
         store_sync_at_exit(dir_fd);
         return PLAT_OK;
@@ -97,25 +98,25 @@ int rewrite(int dir_fd, reg_value_cache* cache)
 int append_line(int dir_fd, reg_value_cache* cache, const std::string& line)
 {
     std::string text = line + "\n";
-    int fd = openat(dir_fd, REG_VALUES_FILE, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    int fd = calls_openat(dir_fd, REG_VALUES_FILE, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return posix_status_from_errno(errno);
     struct stat info;
     int status = PLAT_OK;
-    if (fstat(fd, &info) != 0 || info.st_ino != cache->stamp.st_ino || info.st_dev != cache->stamp.st_dev) {
+    if (calls_fstat(fd, &info) != 0 || info.st_ino != cache->stamp.st_ino || info.st_dev != cache->stamp.st_dev) {
         status = PLAT_FAILED;
     } else if (!store_write_all(fd, text)) {
         int error = errno;
         store_fault_point("append-cut");   // what a kill in the write leaves
         status = posix_failure_from_errno(error);
-        if (ftruncate(fd, info.st_size) != 0)
+        if (calls_ftruncate(fd, info.st_size) != 0)
             status = PLAT_FAILED;
-    } else if (fstat(fd, &cache->stamp) != 0) {
+    } else if (calls_fstat(fd, &cache->stamp) != 0) {
         status = PLAT_FAILED;
     }
     if (status == PLAT_OK)
         store_sync_at_exit(fd);
-    if (close(fd) != 0 && status == PLAT_OK)
+    if (calls_close(fd) != 0 && status == PLAT_OK)
         status = PLAT_FAILED;
     if (status == PLAT_OK)
         ++cache->file_lines;
@@ -132,7 +133,7 @@ bool lock_key(int dir_fd)
 
 void unlock_key(int dir_fd)
 {
-    flock(dir_fd, LOCK_UN);
+    calls_flock(dir_fd, LOCK_UN);
 }
 
 // One change under the lock: the file is looked at afresh, the change made
@@ -207,7 +208,7 @@ int reg_cache_refresh(int dir_fd, reg_value_cache* cache)
     if (status != PLAT_OK)
         return status;
     struct stat now;
-    if (fstatat(dir_fd, REG_VALUES_FILE, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (calls_fstatat(dir_fd, REG_VALUES_FILE, &now, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno != ENOENT)
             return posix_status_from_errno(errno);
         if (!cache->loaded || cache->file_fd >= 0)

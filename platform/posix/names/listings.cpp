@@ -1,13 +1,13 @@
 // The listings the names are matched against: a folder's entries with both
 // forms of their names, and names compared as the file system compares them.
 #ifndef _WIN32
-#include <dirent.h>
-#include <string.h>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
 #include "names/names.h"
 #include "platform.h"
 #include "text/text.h"
@@ -51,19 +51,19 @@ static bool by_native_name(const names_entry& a, const names_entry& b) { return 
 // when it cannot be read.
 bool names_list_directory(const char* native_dir, std::vector<names_entry>* entries)
 {
-    DIR* dir = opendir(native_dir);
-    if (dir == NULL)
+    int dir_fd = calls_openat(AT_FDCWD, native_dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
         return false;
-    while (struct dirent* d = readdir(dir)) {
-        if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
-            continue;
+    std::vector<calls_entry> found;
+    calls_list_folder(dir_fd, &found);   // a listing cut short still lists what it read
+    calls_close(dir_fd);
+    for (const calls_entry& entry : found) {
         char ansi[POSIX_PATH_SIZE];
         bool substituted;
-        if (posix_name_from_unix(d->d_name, ansi, sizeof ansi, &substituted) != PLAT_OK)
+        if (posix_name_from_unix(entry.name.c_str(), ansi, sizeof ansi, &substituted) != PLAT_OK)
             continue;
-        entries->push_back(names_entry{d->d_name, ansi, std::string(), substituted});
+        entries->push_back(names_entry{entry.name, ansi, std::string(), substituted});
     }
-    closedir(dir);
     std::sort(entries->begin(), entries->end(), by_native_name);
     return true;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
 #include "names/names.h"
 #include "platform.h"
 #include "text/text.h"
@@ -38,7 +39,7 @@ bool resolve_component(const char* native_dir, const char* ansi, const char* utf
 {
     std::string exact = std::string(native_dir) + (native_dir[1] != '\0' ? "/" : "") + utf8;
     struct stat st;
-    if (lstat(exact.c_str(), &st) == 0)
+    if (calls_fstatat(AT_FDCWD, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return copy_name(out, utf8);
     std::vector<names_entry> entries;
     if (!names_list_directory(native_dir, &entries))

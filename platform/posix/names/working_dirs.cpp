@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "calls/calls.h"
 #include "names/names.h"
 #include "platform.h"
 #include "posix_status.h"
@@ -15,7 +16,7 @@ int posix_current_dir(char* out, size_t out_size)
     if (out_size > 0)
         out[0] = '\0';
     char native[POSIX_PATH_SIZE];
-    if (getcwd(native, sizeof native) == NULL)
+    if (calls_getcwd(native, sizeof native) == NULL)
         return posix_status_from_errno(errno);
     return posix_windows_path(native, out, out_size);
 }

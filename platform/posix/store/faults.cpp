@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "calls/calls.h"
 #include "store/store.h"
 
 // Whether the list in QUILLBAY_STORE_FAULT holds word exactly.
@@ -39,6 +40,7 @@ static bool fault_at(const char* kind, const char* point)
 
 void store_fault_point(const char* point)
 {
+    calls_fault_point(point);
     if (getenv("QUILLBAY_STORE_FAULT") == NULL)
         return;
     if (fault_at("kill:", point))
@@ -50,13 +52,13 @@ void store_fault_point(const char* point)
 ssize_t store_write(int fd, const void* data, size_t size)
 {
     if (size > 1 && fault_asked("short-write")) {
-        ssize_t put = write(fd, data, size / 2);
+        ssize_t put = calls_write(fd, data, size / 2);
         if (put < 0)
             return put;
         errno = ENOSPC;
         return -1;
     }
-    return write(fd, data, size);
+    return calls_write(fd, data, size);
 }
 
 int store_fsync(int fd)
@@ -65,7 +67,7 @@ int store_fsync(int fd)
         errno = EIO;
         return -1;
     }
-    return fsync(fd);
+    return calls_fsync(fd);
 }
 
 bool store_lock(int fd)
@@ -75,12 +77,12 @@ bool store_lock(int fd)
         return false;
     }
     if (fault_asked("stop-on-wait")) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (calls_flock(fd, LOCK_EX | LOCK_NB) == 0)
             return true;
         if (errno == EWOULDBLOCK)
             raise(SIGSTOP);
     }
-    while (flock(fd, LOCK_EX) != 0) {
+    while (calls_flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR)
             return false;
     }

@@ -1,7 +1,6 @@
 // Whole files of the store: read into memory, and replaced atomically
 // through a temporary file in the same folder.
 #ifndef _WIN32
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 #include <wctype.h>
 
+#include "calls/calls.h"
 #include "platform.h"
 #include "posix_status.h"
 #include "store/store.h"
@@ -22,14 +22,14 @@ int store_read_fd(int fd, std::string* data)
 {
     data->clear();
     struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (calls_fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         if ((unsigned long long)info.st_size > STORE_FILE_LIMIT)
             return PLAT_TOO_LONG;
         data->reserve((size_t)info.st_size);
     }
     char chunk[65536];
     for (;;) {
-        ssize_t got = read(fd, chunk, sizeof chunk);
+        ssize_t got = calls_read(fd, chunk, sizeof chunk);
         if (got == 0)
             return PLAT_OK;
         if (got > 0 && data->size() + (size_t)got > STORE_FILE_LIMIT) {
@@ -52,14 +52,14 @@ int store_read_file(const char* native_path, std::string* data)
     data->clear();
     // Not blocking on the open, and only a regular file is read: a FIFO or
     // a device named as the file would otherwise hold the program forever.
-    int fd = open(native_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = calls_openat(AT_FDCWD, native_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return posix_status_from_errno(errno);
     struct stat info;
-    int status = fstat(fd, &info) != 0   ? posix_status_from_errno(errno)
+    int status = calls_fstat(fd, &info) != 0   ? posix_status_from_errno(errno)
                  : S_ISREG(info.st_mode) ? store_read_fd(fd, data)
                                          : PLAT_ACCESS_DENIED;
-    close(fd);
+    calls_close(fd);
     return status;
 }
 
@@ -88,13 +88,13 @@ bool store_write_all(int fd, const std::string& data)
 bool store_may_write(int dir_fd, const char* name)
 {
     struct stat info;
-    if (fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (calls_fstatat(dir_fd, name, &info, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT;
     if (S_ISLNK(info.st_mode))
         return true;   // never followed: what it points to is not looked at
     if ((info.st_mode & 0222) == 0)
         return false;
-    return faccessat(dir_fd, name, W_OK, 0) == 0;
+    return calls_faccessat(dir_fd, name, W_OK, 0) == 0;
 }
 
 // What every temporary file of the store is called: the target's name
@@ -113,20 +113,24 @@ static std::string temporary_name(const char* name)
 static void sweep_temporaries(int dir_fd, const char* name)
 {
     std::string prefix = std::string(".") + name + ".qbtmp.";
-    DIR* listing = store_open_listing(dir_fd);
-    if (listing == NULL)
+    // Listed through a descriptor of its own: dir_fd may be open only as a
+    // path, which cannot be read.
+    int list_fd = calls_openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (list_fd < 0)
         return;
-    while (struct dirent* entry = readdir(listing)) {
-        if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+    std::vector<calls_entry> entries;
+    calls_list_folder(list_fd, &entries);   // what could be read is swept
+    for (const calls_entry& entry : entries) {
+        if (strncmp(entry.name.c_str(), prefix.c_str(), prefix.size()) != 0)
             continue;
         char* end;
-        long pid = strtol(entry->d_name + prefix.size(), &end, 10);
+        long pid = strtol(entry.name.c_str() + prefix.size(), &end, 10);
         if (pid <= 0 || *end != '.' || pid == (long)getpid())
             continue;
         if (kill((pid_t)pid, 0) != 0 && errno == ESRCH)
-            unlinkat(dirfd(listing), entry->d_name, 0);
+            calls_unlinkat(list_fd, entry.name.c_str(), 0);
     }
-    closedir(listing);
+    calls_close(list_fd);
 }
 
 // A file with no name yet in dir_fd (O_TMPFILE), so that a writer killed
@@ -136,24 +140,20 @@ static int make_temporary(int dir_fd, const char* name, std::string* temp)
 {
     temp->clear();
 #ifdef O_TMPFILE
-    int fd = openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int fd = calls_openat(dir_fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return fd;
 #endif
     *temp = temporary_name(name);
-    return openat(dir_fd, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return calls_openat(dir_fd, temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 // Gives the nameless file fd a temporary name in dir_fd, the step before it
 // is renamed over the target (a file cannot be linked over another).
 static bool name_temporary(int dir_fd, int fd, const char* name, std::string* temp)
 {
-    char self[64];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     *temp = temporary_name(name);
-    if (linkat(AT_FDCWD, self, dir_fd, temp->c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return true;
-    return linkat(fd, "", dir_fd, temp->c_str(), AT_EMPTY_PATH) == 0;
+    return calls_link_open_file(fd, dir_fd, temp->c_str()) == 0;
 }
 
 // The mode of the replacement: the old file's, or the usual one of a new
@@ -173,14 +173,14 @@ static mode_t replacement_mode(const struct stat* old)
 static bool fill_temporary(int dir_fd, int fd, const char* name, const struct stat* old,
                            const std::string& data, std::string* temp, int* error)
 {
-    bool ok = fchmod(fd, replacement_mode(old)) == 0 && store_write_all(fd, data) && store_fsync(fd) == 0;
+    bool ok = calls_fchmod(fd, replacement_mode(old)) == 0 && store_write_all(fd, data) && store_fsync(fd) == 0;
     *error = errno;
     if (ok && temp->empty() && !name_temporary(dir_fd, fd, name, temp)) {
         ok = false;
         *error = errno;
         temp->clear();
     }
-    if (close(fd) != 0 && ok) {
+    if (calls_close(fd) != 0 && ok) {
         ok = false;
         *error = errno;
     }
@@ -190,7 +190,7 @@ static bool fill_temporary(int dir_fd, int fd, const char* name, const struct st
 int store_replace_at(int dir_fd, const char* name, const std::string& data)
 {
     struct stat old;
-    bool exists = fstatat(dir_fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
+    bool exists = calls_fstatat(dir_fd, name, &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && !S_ISREG(old.st_mode))
         return PLAT_ACCESS_DENIED;
     if (!store_may_write(dir_fd, name))
@@ -204,13 +204,13 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data)
     int error = 0;
     bool ok = fill_temporary(dir_fd, fd, name, exists ? &old : NULL, data, &temp, &error);
     store_fault_point("replace-before-rename");
-    if (ok && renameat(dir_fd, temp.c_str(), dir_fd, name) != 0) {
+    if (ok && calls_renameat2(dir_fd, temp.c_str(), dir_fd, name, 0) != 0) {
         ok = false;
         error = errno;
     }
     if (!ok) {
         if (!temp.empty())
-            unlinkat(dir_fd, temp.c_str(), 0);
+            calls_unlinkat(dir_fd, temp.c_str(), 0);
         return posix_failure_from_errno(error);
     }
     store_sync_at_exit(dir_fd);
@@ -223,8 +223,8 @@ int store_write_file(const char* native_path, const std::string& data)
     // through the link would change that file.
     std::string path = native_path;
     struct stat link;
-    if (lstat(native_path, &link) == 0 && S_ISLNK(link.st_mode)) {
-        char* target = realpath(native_path, NULL);
+    if (calls_fstatat(AT_FDCWD, native_path, &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+        char* target = calls_realpath(native_path);
         if (target != NULL) {
             path = target;
             free(target);
@@ -235,14 +235,14 @@ int store_write_file(const char* native_path, const std::string& data)
                                                                        : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     struct stat info;
-    if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    if (calls_fstatat(AT_FDCWD, path.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode))
         return PLAT_ACCESS_DENIED;
     // A folder that may be written but not listed still takes the file.
-    int dir_fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int dir_fd = calls_openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
         return posix_status_from_errno(errno);
     int status = store_replace_at(dir_fd, name.c_str(), data);
-    close(dir_fd);
+    calls_close(dir_fd);
     return status;
 }
 #endif

@@ -1,14 +1,14 @@
 // Internal to the posix backend, the store wing: the files and folders that
-// hold the registry and the INI files, and the system-call seam they are
-// written through. Stands on no other wing, so that a store of another
-// kind (one in memory, for a fuzz target) can take its place behind this
-// header. Files: replace.cpp (whole files), folders.cpp, sync.cpp,
-// location.cpp (where the store lives) and faults.cpp (the seam).
+// hold the registry and the INI files, with the fault points, the lock and
+// the write wrapper that their writes go through. Stands on the calls wing
+// alone, which reaches the file system for it (and which a fuzz build
+// replaces with a file system in memory). Files: replace.cpp (whole
+// files), folders.cpp, sync.cpp, location.cpp (where the store lives) and
+// faults.cpp (fault points, the lock, the write wrapper).
 #ifndef QUILLBAY_POSIX_STORE_H
 #define QUILLBAY_POSIX_STORE_H
 #ifndef _WIN32
 
-#include <dirent.h>
 #include <stddef.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -54,12 +54,6 @@ int store_replace_at(int dir_fd, const char* name, const std::string& data);
 
 // Folders.
 
-// A listing of the folder open as dir_fd, through a descriptor of its own
-// so that dir_fd stays open and unmoved; NULL with errno set when it
-// cannot be read.
-// Closed by closedir.
-DIR* store_open_listing(int dir_fd);
-
 // What store_list_folder finds in a folder: a name, and whether it is a
 // folder (a link never is).
 struct store_entry {
@@ -68,12 +62,10 @@ struct store_entry {
 };
 
 // The entries of the folder open as dir_fd, "." and ".." left out, read
-// from its start through dir_fd itself: a listing of its own (another open
-// file and a DIR) costs five system calls more, and a purge lists every key
-// it removes. Moves dir_fd's offset, which only listings use; dir_fd must
-// be open for reading (store_open_listing reads a folder open as O_PATH).
-// False with errno set when the folder cannot be read; what was read before
-// stays in *entries.
+// from its start through dir_fd itself (calls_list_folder). Moves dir_fd's
+// offset, which only listings use; dir_fd must be open for reading, not
+// only as a path (O_PATH). False with errno set when the folder cannot be
+// read; what was read before stays in *entries.
 bool store_list_folder(int dir_fd, std::vector<store_entry>* entries);
 
 // Removes the folder entry of dir_fd with all it holds, never following a
@@ -105,7 +97,7 @@ int store_registry_root(std::string* native);
 // root.
 int store_windows_dir(std::string* native);
 
-// The system-call seam: every write and lock of the store goes through
+// Fault points: every write, sync and lock of the store goes through
 // here, with fixed points in the store's writes where a test can make the
 // process die, stop or run out of disk, to check that every state a crash
 // or a race can leave behind is one the store accepts.
@@ -121,7 +113,9 @@ int store_windows_dir(std::string* native);
 //                 without locks (ENOLCK)
 // Without the variable each check is one getenv.
 
-// Dies or stops here when QUILLBAY_STORE_FAULT names this point.
+// Dies or stops here when QUILLBAY_STORE_FAULT names this point. Every
+// point is handed to calls_fault_point first, so that a file system in
+// memory sees each one whether or not a fault is asked for.
 void store_fault_point(const char* point);
 
 // write(2) for the store's files, cut short when short-write is asked for.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "calls/calls.h"
 #include "store/store.h"
 
 // The folders (and files) changed by this process, synced once when it
@@ -35,7 +36,7 @@ void sync_all()
 {
     for (int i = 0; i < sync_count; ++i) {
         sync_one(sync_fds[i]);
-        close(sync_fds[i]);
+        calls_close(sync_fds[i]);
     }
     sync_count = 0;
 }
@@ -49,6 +50,8 @@ void sync_all_at_exit()
     char line[160];
     int length = snprintf(line, sizeof line, "registry store: changes may not be on disk: sync failed: %s\n",
                           strerror(sync_error));
+    // Straight to the standard error, past the calls wing: a message, not
+    // a file of the store.
     if (length > 0 && write(STDERR_FILENO, line, (size_t)length) < 0) {
         // Nothing more can be said; the exit code still tells.
     }
@@ -60,7 +63,7 @@ void store_sync_at_exit(int fd)
 {
     static bool registered = atexit(sync_all_at_exit) == 0;
     struct stat info;
-    if (fstat(fd, &info) != 0)
+    if (calls_fstat(fd, &info) != 0)
         return;
     for (int i = 0; i < sync_count; ++i)
         if (sync_ids[i].st_dev == info.st_dev && sync_ids[i].st_ino == info.st_ino)
@@ -73,9 +76,7 @@ void store_sync_at_exit(int fd)
         sync_all();   // the table full: what it holds is synced now
     // Opened afresh, never a dup: a dup would share the caller's open file
     // and with it any lock on it, held then until the process ends.
-    char self[64];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    int held = open(self, O_RDONLY | O_CLOEXEC);
+    int held = calls_reopen(fd, O_RDONLY | O_CLOEXEC);
     if (held < 0) {
         sync_one(fd);
         return;
