@@ -13,11 +13,13 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +27,96 @@
 
 namespace {
 
+// The tree's memory comes from pages of its own, not from the heap: the
+// tree outlives each fuzz run by design, and libFuzzer takes a run that
+// ends with more allocations than frees for a leak and scans the whole
+// heap for it. Blocks in sizes of powers of two from 16 bytes, each size
+// with a list of the free ones; the largest straight from mmap.
+const size_t ARENA_SIZES = 20;         // 16 bytes up to 8 MiB
+const size_t ARENA_CHUNK = 1 << 20;
+struct free_block {
+    free_block* next;
+};
+free_block* arena_free[ARENA_SIZES];
+char* arena_at;
+size_t arena_left;
+
+size_t arena_size_class(size_t size)
+{
+    size_t c = 0;
+    while (c < ARENA_SIZES && ((size_t)16 << c) < size)
+        ++c;
+    return c;
+}
+
+void* arena_take(size_t size)
+{
+    size_t c = arena_size_class(size);
+    if (c == ARENA_SIZES) {
+        void* block = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        return block;
+    }
+    if (free_block* block = arena_free[c]) {
+        arena_free[c] = block->next;
+        return block;
+    }
+    size_t bytes = (size_t)16 << c;
+    if (arena_left < bytes) {
+        size_t chunk = bytes > ARENA_CHUNK ? bytes : ARENA_CHUNK;
+        void* fresh = mmap(nullptr, chunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresh == MAP_FAILED)
+            throw std::bad_alloc();
+        arena_at = (char*)fresh;
+        arena_left = chunk;
+    }
+    void* block = arena_at;
+    arena_at += bytes;
+    arena_left -= bytes;
+    return block;
+}
+
+void arena_give(void* block, size_t size)
+{
+    size_t c = arena_size_class(size);
+    if (c == ARENA_SIZES) {
+        munmap(block, size);
+        return;
+    }
+    free_block* freed = (free_block*)block;
+    freed->next = arena_free[c];
+    arena_free[c] = freed;
+}
+
+template <class T>
+struct arena_allocator {
+    typedef T value_type;
+    arena_allocator() = default;
+    template <class U>
+    arena_allocator(const arena_allocator<U>&) {}
+    T* allocate(size_t n) { return (T*)arena_take(n * sizeof(T)); }
+    void deallocate(T* block, size_t n) { arena_give(block, n * sizeof(T)); }
+};
+template <class T, class U>
+bool operator==(const arena_allocator<T>&, const arena_allocator<U>&) { return true; }
+template <class T, class U>
+bool operator!=(const arena_allocator<T>&, const arena_allocator<U>&) { return false; }
+
+typedef std::basic_string<char, std::char_traits<char>, arena_allocator<char>> arena_string;
+
+// Names compare as bytes, and are looked up without a copy.
+struct name_order {
+    typedef void is_transparent;
+    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+};
+
+arena_string to_arena(std::string_view text) { return arena_string(text.data(), text.size()); }
+
 struct node;
 typedef std::shared_ptr<node> node_ref;
+typedef std::map<arena_string, node_ref, name_order, arena_allocator<std::pair<const arena_string, node_ref>>>
+    entry_map;
 
 // A file or folder. A name in a folder holds it, and so does every open
 // file on it: an unlinked file lives on, with no links, while it is open.
@@ -34,10 +124,10 @@ struct node {
     ino_t ino;
     mode_t mode;                          // type and permission bits
     nlink_t links;                        // names of a file; 2 + subfolders of a folder; 0 once gone
-    std::string bytes;                    // a file's content
-    std::map<std::string, node_ref> entries;   // a folder's
+    arena_string bytes;                   // a file's content
+    entry_map entries;                    // a folder's
     std::weak_ptr<node> parent;           // a folder's, for ".." and the current directory's path
-    std::string name;                     // a folder's name in its parent
+    arena_string name;                    // a folder's name in its parent
     bool nameless;                        // made by O_TMPFILE: may get a name while it has none
     struct timespec mtime, ctime;
     unsigned shared_locks;                // open files holding LOCK_SH
@@ -58,7 +148,7 @@ const int FIRST_FD = 1000;
 
 struct file_system {
     node_ref root, cwd;
-    std::vector<open_file> files;
+    std::vector<open_file, arena_allocator<open_file>> files;
     size_t open_count = 0;
     ino_t last_ino = 1;
     unsigned long long clock = 0;
@@ -83,7 +173,7 @@ struct timespec tick(file_system& fs)
 
 node_ref new_node(file_system& fs, mode_t mode)
 {
-    node_ref made = std::make_shared<node>();
+    node_ref made = std::allocate_shared<node>(arena_allocator<node>());
     made->ino = ++fs.last_ino;
     made->mode = mode;
     made->links = S_ISDIR(mode) ? 2 : 1;
@@ -169,7 +259,7 @@ node_ref step(file_system& fs, const node_ref& folder, const char* name, size_t 
             return folder;
         return folder->links == 0 ? nullptr : folder->parent.lock();
     }
-    auto entry = folder->entries.find(std::string(name, length));
+    auto entry = folder->entries.find(std::string_view(name, length));
     return entry == folder->entries.end() ? nullptr : entry->second;
 }
 
@@ -263,7 +353,7 @@ bool path_of(const node_ref& folder, std::string* path)
         node_ref parent = at->parent.lock();
         if (!parent || at->links == 0)
             return false;
-        path->insert(0, "/" + at->name);
+        path->insert(0, "/" + std::string(at->name.data(), at->name.size()));
         at = parent;
     }
     if (path->empty())
@@ -355,7 +445,7 @@ void fill_stat(const node_ref& n, struct stat* info)
 // Takes a name out of folder, as unlink and rename do to what they remove.
 void drop_name(file_system& fs, const node_ref& folder, const std::string& name, const node_ref& n)
 {
-    folder->entries.erase(name);
+    folder->entries.erase(folder->entries.find(std::string_view(name)));
     if (is_folder(n)) {
         --folder->links;
         n->links = 0;
@@ -369,11 +459,11 @@ void drop_name(file_system& fs, const node_ref& folder, const std::string& name,
 
 void add_name(file_system& fs, const node_ref& folder, const std::string& name, const node_ref& n)
 {
-    folder->entries[name] = n;
+    folder->entries[to_arena(name)] = n;
     if (is_folder(n)) {
         ++folder->links;
         n->parent = folder;
-        n->name = name;
+        n->name = to_arena(name);
     } else {
         ++n->links;
     }
@@ -387,7 +477,7 @@ node_ref copy_tree(const node_ref& n, std::unordered_map<ino_t, node_ref>* copie
     auto known = copies->find(n->ino);
     if (known != copies->end())
         return known->second;
-    node_ref copy = std::make_shared<node>();
+    node_ref copy = std::allocate_shared<node>(arena_allocator<node>());
     copy->ino = n->ino;
     copy->mode = n->mode;
     copy->links = n->links;
@@ -427,7 +517,7 @@ node_ref restore(const node_ref& c, std::unordered_map<ino_t, node_ref>* live,
     auto same = live->find(c->ino);
     node_ref target = same != live->end() ? same->second : c;
     (*done)[c->ino] = target;
-    std::map<std::string, node_ref> entries;
+    entry_map entries;
     for (const auto& entry : c->entries) {
         node_ref child = restore(entry.second, live, done, now);
         if (is_folder(child)) {
@@ -510,7 +600,7 @@ bool memfs_get_file(const char* path, std::string* bytes)
     place where;
     if (find(AT_FDCWD, path, &where) != 0 || !where.found || is_folder(where.found))
         return false;
-    *bytes = where.found->bytes;
+    bytes->assign(where.found->bytes.data(), where.found->bytes.size());
     return true;
 }
 
@@ -625,7 +715,7 @@ ssize_t calls_read(int fd, void* data, size_t size)
         return fail(EBADF);
     if (is_folder(file->node))
         return fail(EISDIR);
-    const std::string& bytes = file->node->bytes;
+    const arena_string& bytes = file->node->bytes;
     if ((size_t)file->offset >= bytes.size())
         return 0;
     size_t got = bytes.size() - (size_t)file->offset;
@@ -643,7 +733,7 @@ ssize_t calls_write(int fd, const void* data, size_t size)
         return -1;
     if ((file->flags & O_ACCMODE) == O_RDONLY)
         return fail(EBADF);
-    std::string& bytes = file->node->bytes;
+    arena_string& bytes = file->node->bytes;
     if (file->flags & O_APPEND)
         file->offset = (off_t)bytes.size();
     if (size == 0)
@@ -969,7 +1059,7 @@ bool calls_list_folder(int dir_fd, std::vector<calls_entry>* entries)
         return false;
     }
     for (const auto& entry : file->node->entries)
-        entries->push_back(calls_entry{entry.first, (unsigned char)(is_folder(entry.second) ? DT_DIR : DT_REG)});
+        entries->push_back(calls_entry{std::string(entry.first.data(), entry.first.size()), (unsigned char)(is_folder(entry.second) ? DT_DIR : DT_REG)});
     file->offset = (off_t)file->node->entries.size();
     return true;
 }
