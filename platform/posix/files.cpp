@@ -36,7 +36,8 @@ bool is_sep(char c) { return c == '\\' || c == '/'; }
 // stat that still finds a dangling symbolic link, as a directory listing would.
 bool stat_entry(const char* native, struct stat* st)
 {
-    return calls_fstatat(AT_FDCWD, native, st, 0) == 0 || calls_fstatat(AT_FDCWD, native, st, AT_SYMLINK_NOFOLLOW) == 0;
+    return calls_fstatat(AT_FDCWD, native, st, 0) == 0 ||
+           calls_fstatat(AT_FDCWD, native, st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool has_wildcard(const char* s)

@@ -1,6 +1,6 @@
 // The posix store under kills, races and full disks: one case per way a store
 // has been seen to lose or hide data. A kill or a stop comes at a fixed point
-// of the store's code (QUILLBAY_STORE_FAULT, the seam in
+// of the store's code (QUILLBAY_STORE_FAULT, the fault points in
 // platform/posix/store/store.h); races are laid out step by step with stopped
 // processes, and a process that would wait for a lock stops first, so every
 // case runs the same way every time and needs no timer. After each case the

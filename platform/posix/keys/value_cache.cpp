@@ -53,9 +53,9 @@ int load(int dir_fd, reg_value_cache* cache)
     }
     // Only a regular file is read: a FIFO would block the program.
     std::string bytes;
-    int status = calls_fstat(fd, &cache->stamp) != 0    ? posix_status_from_errno(errno)
-                 : !S_ISREG(cache->stamp.st_mode) ? PLAT_ACCESS_DENIED
-                                                  : store_read_fd(fd, &bytes);
+    int status = calls_fstat(fd, &cache->stamp) != 0 ? posix_status_from_errno(errno)
+                 : !S_ISREG(cache->stamp.st_mode)    ? PLAT_ACCESS_DENIED
+                                                     : store_read_fd(fd, &bytes);
     if (status != PLAT_OK) {
         calls_close(fd);
         return status;

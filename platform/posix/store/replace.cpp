@@ -56,9 +56,9 @@ int store_read_file(const char* native_path, std::string* data)
     if (fd < 0)
         return posix_status_from_errno(errno);
     struct stat info;
-    int status = calls_fstat(fd, &info) != 0   ? posix_status_from_errno(errno)
-                 : S_ISREG(info.st_mode) ? store_read_fd(fd, data)
-                                         : PLAT_ACCESS_DENIED;
+    int status = calls_fstat(fd, &info) != 0 ? posix_status_from_errno(errno)
+                 : S_ISREG(info.st_mode)     ? store_read_fd(fd, data)
+                                             : PLAT_ACCESS_DENIED;
     calls_close(fd);
     return status;
 }
