@@ -1,19 +1,24 @@
 #include "fuzz_file.h"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "calls/calls.h"
+#include "memfs.h"
 
 const char* fuzz_scratch_dir()
 {
-    static char dir[64];
-    if (dir[0] == '\0') {
-        snprintf(dir, sizeof dir, "/tmp/qbfuzz-%ld/", (long)getpid());
-        char command[96];
-        snprintf(command, sizeof command, "mkdir -p %s", dir);
-        if (system(command) != 0)
+    static const char dir[] = "/scratch/";
+    static bool made = false;
+    if (!made) {
+        if (!memfs_make_folders(dir))
             abort();
+        made = true;
     }
     return dir;
 }
@@ -22,11 +27,21 @@ const char* fuzz_write_file(const char* name, const uint8_t* data, size_t size)
 {
     static char path[256];
     snprintf(path, sizeof path, "%s%s", fuzz_scratch_dir(), name);
-    FILE* file = fopen(path, "wb");
-    if (file == NULL)
+    if (!memfs_put_file(path, data, size))
         abort();
-    if (size != 0 && fwrite(data, 1, size, file) != size)
-        abort();
-    fclose(file);
     return path;
+}
+
+void fuzz_sweep_after_kill(const char* folder)
+{
+    int fd = calls_openat(AT_FDCWD, folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        abort();
+    std::vector<calls_entry> entries;
+    if (!calls_list_folder(fd, &entries))
+        abort();
+    for (const calls_entry& entry : entries)
+        if (entry.name[0] == '.' && strstr(entry.name.c_str(), ".qbtmp.") != NULL)
+            calls_unlinkat(fd, entry.name.c_str(), 0);
+    calls_close(fd);
 }

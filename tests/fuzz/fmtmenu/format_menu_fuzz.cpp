@@ -26,6 +26,7 @@
 #include "fuzz_check.h"
 #include "fuzz_file.h"
 #include "mbtext.h"
+#include "memfs.h"
 #include "menu_writer.h"
 #include "platform.h"
 #include "text/text.h"
@@ -286,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) {
         plat_code_page(&info);
         std::string registry = std::string(fuzz_scratch_dir()) + "registry";
-        mkdir(registry.c_str(), 0755);
+        memfs_make_folders(registry.c_str());
         setenv("QUILLBAY_REGISTRY", registry.c_str(), 1);
         ready = true;
     }

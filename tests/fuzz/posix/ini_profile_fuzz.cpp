@@ -17,6 +17,11 @@
 // section at the end of the file; read back, the section lists the key with
 // the new value and every other key with its old one, and other sections
 // keep their lists.
+//
+// Kills, when the high bit of the section length's byte is set: the write
+// runs again on the file as it was, with the file system in memory marked
+// at the store's first fault point in it, and the tree is then made what a
+// kill there leaves. The file holds the old bytes or the new ones, whole.
 #include <string.h>
 
 #include <memory>
@@ -25,6 +30,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
+#include "memfs.h"
 #include "platform.h"
 #include "profile/profile.h"
 #include "text/text.h"
@@ -161,6 +167,27 @@ static std::string entry_name(const std::string& entry)
     return entry.substr(0, entry.find('='));
 }
 
+// The write of key made again on the file's old bytes, with a kill at the
+// first fault point it passes.
+static void check_kill(const char* file, const uint8_t* old, size_t old_size,
+                       const std::string& section, const std::string& key, const std::string& value)
+{
+    std::string written;
+    FUZZ_CHECK(memfs_get_file(file, &written));
+    fuzz_write_file("fz.ini", old, old_size);
+    memfs_mark_at(1);
+    FUZZ_CHECK(plat_ini_write(file, section.c_str(), key.c_str(), value.c_str()) == PLAT_OK);
+    if (!memfs_go_to_mark())
+        return;
+    fuzz_sweep_after_kill(fuzz_scratch_dir());
+    std::string left;
+    FUZZ_CHECK(memfs_get_file(file, &left));
+    FUZZ_CHECK(left == std::string((const char*)old, old_size) || left == written);
+    // The write goes through afterwards, as a program run again makes it.
+    FUZZ_CHECK(plat_ini_write(file, section.c_str(), key.c_str(), value.c_str()) == PLAT_OK);
+    FUZZ_CHECK(memfs_get_file(file, &left) && left == written);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
@@ -215,6 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> list_after = read_list(file, section, &raw_after);
     std::vector<std::string> other_after = read_list(file, other_section, &raw_other_after);
     check_small_read(file, section, data[0] % 64, raw_after);
+    if (data[1] & 0x80)
+        check_kill(file, data + at, size - at, section, key, value);
     if (!stable || !plain)
         return 0;
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
 #include "command_line.h"
 #include "engine_args.h"
 #include "fuzz_check.h"
@@ -27,6 +28,7 @@
 #include "fuzz_input.h"
 #include "long_name.h"
 #include "mbtext.h"
+#include "memfs.h"
 #include "platform.h"
 #include "source_name.h"
 
@@ -39,20 +41,20 @@ enum { MAX_WORDS = 24 };
 static void make_scratch_tree()
 {
     std::string dir = fuzz_scratch_dir();
-    mkdir((dir + "Long Directory Name").c_str(), 0755);
-    mkdir((dir + "Program Files").c_str(), 0755);
+    memfs_make_folders((dir + "Long Directory Name").c_str());
+    memfs_make_folders((dir + "Program Files").c_str());
     static const uint8_t nothing[1] = {0};
     fuzz_write_file("Long Directory Name/Another File.TeX", nothing, 0);
     fuzz_write_file("Program Files/Paper.tex", nothing, 0);
     fuzz_write_file("Plain File Name.txt", nothing, 0);
 }
 
-// The words resolve against the scratch tree; libFuzzer itself names its
-// corpus relative to the directory it was started in, so that one comes
-// back after each input.
+// The words resolve against the scratch tree, the current directory of the
+// file system in memory while they are checked; the one before comes back
+// after each input.
 static void enter_directory(const char* dir)
 {
-    if (chdir(dir) != 0)
+    if (calls_chdir(dir) != 0)
         abort();
 }
 
@@ -235,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ready) {
         plat_code_page(&info);
         make_scratch_tree();
-        if (getcwd(start_dir, sizeof start_dir) == NULL)
+        if (calls_getcwd(start_dir, sizeof start_dir) == NULL)
             abort();
         ready = true;
     }

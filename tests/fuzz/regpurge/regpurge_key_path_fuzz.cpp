@@ -23,6 +23,7 @@
 #include "fuzz_file.h"
 #include "fuzz_input.h"
 #include "key_path.h"
+#include "memfs.h"
 #include "platform.h"
 #include "subtree_removal.h"
 
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool ready = false;
     if (!ready) {
         std::string registry = std::string(fuzz_scratch_dir()) + "registry";
-        mkdir(registry.c_str(), 0755);
+        memfs_make_folders(registry.c_str());
         setenv("QUILLBAY_REGISTRY", registry.c_str(), 1);
         ready = true;
     }
