@@ -2,6 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each one under both code
 # pages for a fixed number of runs. Short in CI, long by hand:
 #   tests/fuzz/run.sh [runs per target and code page] [build dir]
+# QUILLBAY_FUZZ_CODE_PAGES narrows the code pages (default "932 1252"), so
+# that two runs in build dirs of their own can share out the cores.
 set -euo pipefail
 runs=${1:-20000}
 build=${2:-build/fuzz}
@@ -15,7 +17,7 @@ failed=0
 passed=0
 for target in "$build"/bin/fuzz_*; do
   name=${target##*/fuzz_}
-  for code_page in 932 1252; do
+  for code_page in ${QUILLBAY_FUZZ_CODE_PAGES:-932 1252}; do
     corpus="$work/$name-$code_page"
     mkdir -p "$corpus"
     if QUILLBAY_CODEPAGE=$code_page "$target" -runs="$runs" -max_len=4096 \
