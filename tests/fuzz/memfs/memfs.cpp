@@ -337,6 +337,18 @@ int find(int dir_fd, const char* path, place* where)
     return 0;
 }
 
+// find for a path that must name something: ENOENT when nothing does,
+// ENOTDIR when the path ends in '/' and names a file.
+int find_existing(int dir_fd, const char* path, place* where)
+{
+    int error = find(dir_fd, path, where);
+    if (error == 0 && !where->found)
+        return ENOENT;
+    if (error == 0 && where->slash && !is_folder(where->found))
+        return ENOTDIR;
+    return error;
+}
+
 // Whether a place's last name is one that can be made, removed or renamed.
 bool plain_name(const place& where)
 {
@@ -850,13 +862,9 @@ int calls_fstatat(int dir_fd, const char* path, struct stat* info, int flags)
         return calls_fstat(dir_fd, info);
     }
     place where;
-    int error = find(dir_fd, path, &where);
+    int error = find_existing(dir_fd, path, &where);
     if (error != 0)
         return fail(error);
-    if (!where.found)
-        return fail(ENOENT);
-    if (where.slash && !is_folder(where.found))
-        return fail(ENOTDIR);
     fill_stat(where.found, info);
     return 0;
 }
@@ -867,13 +875,9 @@ int calls_faccessat(int dir_fd, const char* path, int mode, int flags)
         (flags & ~(AT_EACCESS | AT_SYMLINK_NOFOLLOW | AT_EMPTY_PATH)) != 0)
         return fail(EINVAL);
     place where;
-    int error = find(dir_fd, path, &where);
+    int error = find_existing(dir_fd, path, &where);
     if (error != 0)
         return fail(error);
-    if (!where.found)
-        return fail(ENOENT);
-    if (where.slash && !is_folder(where.found))
-        return fail(ENOTDIR);
     mode_t bits = where.found->mode;
     if (((mode & R_OK) && !(bits & S_IRUSR)) || ((mode & W_OK) && !(bits & S_IWUSR)) ||
         ((mode & X_OK) && !(bits & S_IXUSR)))
@@ -888,11 +892,7 @@ char* calls_realpath(const char* path)
         return nullptr;
     }
     place where;
-    int error = find(AT_FDCWD, path, &where);
-    if (error == 0 && !where.found)
-        error = ENOENT;
-    if (error == 0 && where.slash && !is_folder(where.found))
-        error = ENOTDIR;
+    int error = find_existing(AT_FDCWD, path, &where);
     std::string full;
     if (error == 0) {
         if (is_folder(where.found)) {
@@ -1095,13 +1095,11 @@ char* calls_getcwd(char* buffer, size_t size)
 int calls_chdir(const char* path)
 {
     place where;
-    int error = find(AT_FDCWD, path, &where);
+    int error = find_existing(AT_FDCWD, path, &where);
+    if (error == 0 && !is_folder(where.found))
+        error = ENOTDIR;
     if (error != 0)
         return fail(error);
-    if (!where.found)
-        return fail(ENOENT);
-    if (!is_folder(where.found))
-        return fail(ENOTDIR);
     the_fs().cwd = where.found;
     return 0;
 }
