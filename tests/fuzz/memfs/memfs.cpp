@@ -152,7 +152,7 @@ struct file_system {
     size_t open_count = 0;
     ino_t last_ino = 1;
     unsigned long long clock = 0;
-    mode_t umask = 022;
+    mode_t umask = 0;   // the process's, taken when the tree is made
     uid_t uid = 0;
     gid_t gid = 0;
     unsigned mark_countdown = 0;
@@ -199,8 +199,14 @@ void orphan_tree(const node_ref& folder)
     folder->links = 0;
 }
 
+// A tree with only "/", made for this process as it stands: its umask
+// and its user, so that the first tree and every reset one are alike.
 void start_tree(file_system& fs)
 {
+    fs.umask = umask(0);
+    umask(fs.umask);
+    fs.uid = geteuid();
+    fs.gid = getegid();
     if (fs.root)
         orphan_tree(fs.root);
     fs.root = new_node(fs, S_IFDIR | 0755);
@@ -554,12 +560,7 @@ node_ref restore(const node_ref& c, std::unordered_map<ino_t, node_ref>* live,
 
 void memfs_reset()
 {
-    file_system& fs = the_fs();
-    start_tree(fs);
-    fs.umask = umask(0);
-    umask(fs.umask);
-    fs.uid = geteuid();
-    fs.gid = getegid();
+    start_tree(the_fs());
 }
 
 bool memfs_make_folders(const char* path)
