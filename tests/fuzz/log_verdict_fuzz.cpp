@@ -12,6 +12,7 @@
 #include "fuzz_check.h"
 #include "fuzz_file.h"
 #include "fuzz_input.h"
+#include "log_candidates.h"
 #include "log_search.h"
 #include "piece_rules.h"
 #include "platform.h"
@@ -32,6 +33,34 @@ static int verdict_in_blocks(const char* path, size_t block)
     int verdict = search_log(file, block);
     plat_text_close(file);
     return verdict;
+}
+
+// Every way of the candidate search finds the same places, and among them
+// every place where a verdict text begins and every Ctrl-Z.
+static void check_candidate_searches(const uint8_t* data, size_t size)
+{
+    std::string bytes((const char*)data, size);
+    bytes.append(PAIR_DISTANCE, '\0');
+    const char* begin = bytes.data();
+    const char* end = begin + size;
+    const candidate_search best = candidate_search_best();
+    const char* at[CANDIDATE_AVX2 + 1];
+    for (int how = CANDIDATE_BYTES; how <= best; ++how)
+        at[how] = next_log_candidate((candidate_search)how, begin, end);
+    for (const char* p = begin; p < end; ++p) {
+        bool begins_text = *p == 0x1A;
+        for (const char* text : VERDICT_TEXTS)
+            begins_text = begins_text || strncmp(p, text, strlen(text)) == 0;
+        FUZZ_CHECK(!begins_text || at[CANDIDATE_BYTES] == p);
+        if (at[CANDIDATE_BYTES] != p)
+            continue;
+        for (int how = CANDIDATE_BYTES; how <= best; ++how) {
+            FUZZ_CHECK(at[how] == p);
+            at[how] = next_log_candidate((candidate_search)how, p + 1, end);
+        }
+    }
+    for (int how = CANDIDATE_BYTES; how <= best; ++how)
+        FUZZ_CHECK(at[how] == NULL);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -59,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const char* path = fuzz_write_file("fz.log", data, size);
         FUZZ_CHECK(verdict_in_blocks(path, 1 + data[1]) == rules_log_verdict(data, size, info.lead));
     }
+    check_candidate_searches(data, size);
     // Odd inputs name the source with two dots, so the log is found under
     // the second name (cut at the first dot) after the first is missing.
     bool second_name = size > 0 && (data[0] & 1);
