@@ -23,13 +23,17 @@ static unsigned next_code_point(const std::string& s, size_t* at)
 }
 
 // Unicode lower case from the C.UTF-8 locale, whatever the process locale
-// is; ASCII only where no UTF-8 locale is installed.
+// is; ASCII only where no UTF-8 locale is installed. The locale is loaded
+// at the first character beyond ASCII: it costs a few hundred KB, which a
+// program that meets only ASCII names does without.
 static unsigned fold(unsigned cp)
 {
-    static locale_t utf8_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
     if (cp >= 'A' && cp <= 'Z')
         return cp + 32;
-    if (cp < 0x80 || cp >= 0x110000 || utf8_locale == (locale_t)0)
+    if (cp < 0x80 || cp >= 0x110000)
+        return cp;
+    static locale_t utf8_locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    if (utf8_locale == (locale_t)0)
         return cp;
     return (unsigned)towlower_l((wint_t)cp, utf8_locale);
 }
