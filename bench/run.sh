@@ -58,6 +58,14 @@ PY
 printf '%s\n' '? e' '? x' '! Emergency stop.' 'No pages of output.' \
   'LaTeX Warning: Label(s) may have changed.' 'Citation(s) may have changed.' \
   'Rerun to get' 'has changed. Rerun.' > "$work/patterns"
+# Real TeX logs and sources: the last logs of documents that TeX Live
+# compiled here (pdfLaTeX, upLaTeX, pLaTeX), without their verdict texts,
+# repeated to 200 MB in real.log, and their sources, without the three
+# words, to 50 MB in real.tex. logverdict reads the log beside the source
+# that it is given, so real.tex names real.log for it. The compiled
+# documents are kept in the build tree: a first run takes minutes, a
+# later one seconds.
+python3 "$here/real_documents.py" "$work" "$build/real-documents"
 g++ -O2 -I"$repo/platform" "$here/needapps/read_pieces.cpp" \
   "$build/platform/libquillbay_platform.a" -o "$work/read_pieces"
 
@@ -82,6 +90,18 @@ big_kb=$(peak_kb "$build/bin/logverdict" "$work/big.tex")
 table peak "$big_kb" "logverdict peak memory, 200 MB log" 2048
 table memory "$big_kb" "$(peak_kb "$build/bin/logverdict" "$work/small.tex")" \
   "logverdict peak memory, 200 MB log, against a small log" "2 MB log" 1.1
+# The same on the real logs: short lines, and the first bytes of the
+# verdict texts ("La", "Re", "No") thousands of times a MB, where the
+# synthetic log holds none. Medians of 9.
+measure "$work/logverdict_real.json" 9 \
+  "$build/bin/logverdict $work/real.tex" \
+  "grep -F -c -f $work/patterns $work/real.log" \
+  "wc -l $work/real.log"
+table ratio "$work/logverdict_real.json" 0 1 "logverdict, 200 MB of real TeX logs, median of 9" 0.4
+table ratio "$work/logverdict_real.json" 0 2 \
+  "logverdict, 200 MB of real TeX logs, against wc -l, median of 9" 1.3
+table peak "$(peak_kb "$build/bin/logverdict" "$work/real.tex")" \
+  "logverdict peak memory, 200 MB of real TeX logs" 2048
 
 # ---------------------------------------------------------------- needapps
 # Best of 20 runs against grep -F with the three words: a short run, so
@@ -94,6 +114,12 @@ measure "$work/needapps.json" 20 \
 table best "$work/needapps.json" 0 1 "needapps directive scan, 50 MB source, best of 20" 0.5
 table ratio "$work/needapps.json" 2 1 "text-mode reader alone, 50 MB in 259-byte pieces" -
 table ratio "$work/needapps.json" 0 3 "needapps directive scan, against cat" -
+# The same on the real sources: median of 20.
+measure "$work/needapps_real.json" 20 \
+  "$build/bin/needapps $work/real.tex" \
+  "grep -F -c -e '\\bibliography' -e '\\makeindex' -e '\\pdfoutput' $work/real.tex"
+table ratio "$work/needapps_real.json" 0 1 \
+  "needapps directive scan, 50 MB of real TeX sources, median of 20" 0.5
 
 # ---------------------------------------------------------------- ravick
 if [ -x "$here/ravick_overhead.sh" ]; then
