@@ -57,10 +57,17 @@ FUZZ_REFERENCE static void check_candidate_searches(const uint8_t* data, size_t 
     const char* at[CANDIDATE_AVX2 + 1];
     for (int how = CANDIDATE_BYTES; how <= best; ++how)
         at[how] = next_log_candidate((candidate_search)how, begin, end);
+    // The bytes a verdict text or the end of the text can begin with: at
+    // any other byte none begins.
+    bool can_begin[256] = {};
+    can_begin[0x1A] = true;
+    for (const char* text : VERDICT_TEXTS)
+        can_begin[(unsigned char)text[0]] = true;
     for (const char* p = begin; p < end; ++p) {
         bool begins_text = *p == 0x1A;
-        for (const char* text : VERDICT_TEXTS)
-            begins_text = begins_text || begins_with(p, text);
+        if (can_begin[(unsigned char)*p])
+            for (const char* text : VERDICT_TEXTS)
+                begins_text = begins_text || begins_with(p, text);
         FUZZ_CHECK(!begins_text || at[CANDIDATE_BYTES] == p);
         if (at[CANDIDATE_BYTES] != p)
             continue;

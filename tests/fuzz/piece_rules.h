@@ -63,7 +63,9 @@ FUZZ_REFERENCE inline std::string rules_character_starts(std::string_view piece,
 // Whether word stands in piece at i.
 FUZZ_REFERENCE inline bool rules_word_at(std::string_view piece, size_t i, const char* word)
 {
-    for (size_t k = 0; word[k] != '\0'; ++k)
+    if (piece[i] != word[0])   // the common case, decided before the loop
+        return false;
+    for (size_t k = 1; word[k] != '\0'; ++k)
         if (i + k >= piece.size() || piece[i + k] != word[k])
             return false;
     return true;
