@@ -26,7 +26,7 @@ struct plat_text_file_s {
     size_t len;      // raw bytes in data, up to any Ctrl-Z
     bool carry_cr;   // a CR held back from the end of the last block
     bool at_end;     // end of file, Ctrl-Z or read error seen
-    char data[BLOCK_SIZE + 1];
+    char* data;      // BLOCK_SIZE + 1 bytes, NULL until the first fgets
 };
 
 namespace {
@@ -36,6 +36,15 @@ bool refill(plat_text_file file)
 {
     file->pos = 0;
     file->len = 0;
+    if (file->data == NULL) {
+        // Without room for a block the text ends here, as at a read error.
+        file->data = (char*)malloc(BLOCK_SIZE + 1);
+        if (file->data == NULL) {
+            file->at_end = true;
+            file->carry_cr = false;
+            return false;
+        }
+    }
     size_t have = 0;
     if (file->carry_cr) {
         file->data[0] = '\r';
@@ -101,6 +110,7 @@ int plat_text_open(const char* path, plat_text_file* file)
     f->pos = f->len = 0;
     f->carry_cr = false;
     f->at_end = false;
+    f->data = NULL;
     *file = f;
     return PLAT_OK;
 }
@@ -166,6 +176,7 @@ void plat_text_close(plat_text_file file)
     if (file == NULL)
         return;
     calls_close(file->fd);
+    free(file->data);
     free(file);
 }
 #endif

@@ -15,4 +15,11 @@
         }                                                                         \
     } while (0)
 
+// The plain re-statements of the rules that a target checks the code under
+// test against. Their branches follow the code under test's and are no news
+// to the fuzzer, so they carry no coverage; and they compare bytes in loops
+// of their own rather than through memcmp or strncmp, whose hooks would
+// hand the fuzzer every comparison they make.
+#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+
 #endif

@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,28 @@ inline std::vector<size_t> fuzz_character_starts(const std::string& s,
     return starts;
 }
 
+// The length of the text fuzz_spelled_out makes, byte for byte as it makes
+// it; no coverage, as the making itself carries the same branches.
+template <size_t N>
+__attribute__((no_sanitize("coverage"))) inline size_t fuzz_spelled_length(
+    const uint8_t* data, size_t size, const char* const (&words)[N])
+{
+    const uint8_t first_word = (uint8_t)(0xFD - N);
+    size_t length = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t byte = data[i];
+        if (byte >= first_word && byte < 0xFD)
+            length += strlen(words[byte - first_word]);
+        else if (byte == 0xFD)
+            length += 200;
+        else if (byte == 0xFE)
+            length += 2;
+        else
+            length += 1;
+    }
+    return length;
+}
+
 // The input with the bytes just below 0xFD standing for the words (0xF8 to
 // 0xFC for five, 0xF5 to 0xFC for eight), 0xFD for a run of 200 letters and
 // 0xFE for CR LF; all others stand for themselves. Short inputs so reach
@@ -61,6 +84,7 @@ inline std::string fuzz_spelled_out(const uint8_t* data, size_t size,
     static_assert(N >= 1 && N <= 16, "the word bytes stay above the letters");
     const uint8_t first_word = (uint8_t)(0xFD - N);
     std::string text;
+    text.reserve(fuzz_spelled_length(data, size, words));
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = data[i];
         if (byte >= first_word && byte < 0xFD)

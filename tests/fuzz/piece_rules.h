@@ -9,15 +9,17 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
 
 #include <string>
-#include <vector>
+#include <string_view>
+
+#include "fuzz_check.h"
 
 // The text as text mode reads it from the file's bytes.
-inline std::string rules_text_mode(const uint8_t* data, size_t size)
+FUZZ_REFERENCE inline std::string rules_text_mode(const uint8_t* data, size_t size)
 {
     std::string text;
+    text.reserve(size);
     for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
         if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             continue;
@@ -26,27 +28,28 @@ inline std::string rules_text_mode(const uint8_t* data, size_t size)
     return text;
 }
 
-// The pieces of at most piece_size characters, each ending at its first NUL.
-inline std::vector<std::string> rules_pieces(const std::string& text, size_t piece_size)
+// The piece of at most piece_size characters that starts at *pos, ending at
+// its first NUL; *pos moves on to the start of the next one.
+FUZZ_REFERENCE inline std::string_view rules_piece_at(const std::string& text, size_t* pos,
+                                                      size_t piece_size)
 {
-    std::vector<std::string> pieces;
-    for (size_t pos = 0; pos < text.size();) {
-        size_t end = pos;
-        while (end < text.size() && end - pos < piece_size) {
-            if (text[end++] == '\n')
-                break;
-        }
-        std::string piece = text.substr(pos, end - pos);
-        piece.erase(strnlen(piece.c_str(), piece.size()));
-        pieces.push_back(piece);
-        pos = end;
+    size_t end = *pos;
+    while (end < text.size() && end - *pos < piece_size) {
+        if (text[end++] == '\n')
+            break;
     }
-    return pieces;
+    size_t length = 0;
+    while (*pos + length < end && text[*pos + length] != '\0')
+        ++length;
+    std::string_view piece(text.data() + *pos, length);
+    *pos = end;
+    return piece;
 }
 
 // Which bytes of the piece start a character; a lead byte as the last byte
 // of the piece is a character of its own.
-inline std::string rules_character_starts(const std::string& piece, const unsigned char lead[256])
+FUZZ_REFERENCE inline std::string rules_character_starts(std::string_view piece,
+                                                         const unsigned char lead[256])
 {
     std::string starts(piece.size(), 0);
     for (size_t i = 0; i < piece.size(); ++i) {
@@ -57,19 +60,31 @@ inline std::string rules_character_starts(const std::string& piece, const unsign
     return starts;
 }
 
+// Whether word stands in piece at i.
+FUZZ_REFERENCE inline bool rules_word_at(std::string_view piece, size_t i, const char* word)
+{
+    if (piece[i] != word[0])   // the common case, decided before the loop
+        return false;
+    for (size_t k = 1; word[k] != '\0'; ++k)
+        if (i + k >= piece.size() || piece[i + k] != word[k])
+            return false;
+    return true;
+}
+
 // The first place at or after from where word begins at a character start.
-inline size_t rules_find(const std::string& piece, const std::string& starts,
-                         const std::string& word, size_t from = 0)
+FUZZ_REFERENCE inline size_t rules_find(std::string_view piece, const std::string& starts,
+                                        const char* word, size_t from = 0)
 {
     for (size_t i = from; i < piece.size(); ++i)
-        if (starts[i] && piece.compare(i, word.size(), word) == 0)
+        if (starts[i] && rules_word_at(piece, i, word))
             return i;
     return std::string::npos;
 }
 
 // The log verdict: pieces of 258 characters; the first piece that holds a
 // verdict text decides, and within it the text that comes first.
-inline int rules_log_verdict(const uint8_t* data, size_t size, const unsigned char lead[256])
+FUZZ_REFERENCE inline int rules_log_verdict(const uint8_t* data, size_t size,
+                                            const unsigned char lead[256])
 {
     static const struct {
         int code;
@@ -84,7 +99,9 @@ inline int rules_log_verdict(const uint8_t* data, size_t size, const unsigned ch
         {1, "Rerun to get"},
         {1, "has changed. Rerun."},
     };
-    for (const std::string& piece : rules_pieces(rules_text_mode(data, size), 258)) {
+    const std::string text = rules_text_mode(data, size);
+    for (size_t pos = 0; pos < text.size();) {
+        const std::string_view piece = rules_piece_at(text, &pos, 258);
         const std::string starts = rules_character_starts(piece, lead);
         for (const auto& entry : TABLE)
             if (rules_find(piece, starts, entry.text) != std::string::npos)
@@ -96,14 +113,17 @@ inline int rules_log_verdict(const uint8_t* data, size_t size, const unsigned ch
 // The directive scan: pieces of 259 characters, each cut at its first '%';
 // 1 for \bibliography, 2 for \makeindex, 4 for the first \pdfoutput with a
 // '1' after it.
-inline int rules_directive_scan(const uint8_t* data, size_t size, const unsigned char lead[256])
+FUZZ_REFERENCE inline int rules_directive_scan(const uint8_t* data, size_t size,
+                                               const unsigned char lead[256])
 {
     int bits = 0;
-    for (std::string piece : rules_pieces(rules_text_mode(data, size), 259)) {
+    const std::string text = rules_text_mode(data, size);
+    for (size_t pos = 0; pos < text.size();) {
+        std::string_view piece = rules_piece_at(text, &pos, 259);
         std::string starts = rules_character_starts(piece, lead);
         const size_t percent = rules_find(piece, starts, "%");
         if (percent != std::string::npos) {
-            piece.erase(percent);
+            piece = piece.substr(0, percent);
             starts.erase(percent);
         }
         if (rules_find(piece, starts, "\\bibliography") != std::string::npos)

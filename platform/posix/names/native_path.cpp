@@ -94,7 +94,10 @@ int posix_native_path(const char* windows_path, char* out, size_t out_size)
     if (full[0] != 'Z' && full[0] != 'z')
         return PLAT_NOT_FOUND;   // no drive but Z:, and no network names
 
-    char native[POSIX_PATH_SIZE] = "/";
+    // Only the bytes in use are written: the rest of the 4 KB stays as it is.
+    char native[POSIX_PATH_SIZE];
+    native[0] = '/';
+    native[1] = '\0';
     size_t len = 1;
     bool missing = false;
     const char* p = full + 3;

@@ -3,6 +3,8 @@
 #ifndef _WIN32
 #include <string.h>
 
+#include <string_view>
+
 #include "platform.h"
 #include "profile/profile.h"
 #include "text/text.h"
@@ -102,7 +104,9 @@ bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
 }
 
-std::string trim_left(const std::string& s)
+// The trims and cuts look into the line they are given, so that reading a
+// file copies each name and value once, into the profile.
+std::string_view trim_left(std::string_view s)
 {
     size_t start = 0;
     while (start < s.size() && is_blank(s[start]))
@@ -110,9 +114,9 @@ std::string trim_left(const std::string& s)
     return s.substr(start);
 }
 
-std::string trim(const std::string& s)
+std::string_view trim(std::string_view s)
 {
-    std::string t = trim_left(s);
+    std::string_view t = trim_left(s);
     size_t end = t.size();
     while (end > 0 && is_blank(t[end - 1]))
         --end;
@@ -121,35 +125,34 @@ std::string trim(const std::string& s)
 
 // Names and values end at a zero byte, as the zero-terminated strings the
 // service keeps them in do.
-std::string up_to_zero(const std::string& s)
+std::string_view up_to_zero(std::string_view s)
 {
     return s.substr(0, s.find('\0'));
 }
 
-void parse_line(const std::string& raw, ini_profile* profile)
+void parse_line(std::string_view raw, ini_profile* profile)
 {
-    std::string line = trim(raw);
+    std::string_view line = trim(raw);
     if (line.empty())
         return;
     if (line[0] == '[') {
         // The name runs to the last ']'; text after it is dropped.
         size_t close = line.rfind(']');
-        if (close != std::string::npos && close > 0) {
-            ini_section section;
-            section.name = up_to_zero(trim(line.substr(1, close - 1)));
-            profile->sections.push_back(section);
+        if (close != std::string_view::npos && close > 0) {
+            profile->sections.emplace_back();
+            profile->sections.back().name = up_to_zero(trim(line.substr(1, close - 1)));
             return;
         }
     }
     ini_line entry;
     size_t equals = line.find('=');
-    entry.has_value = equals != std::string::npos;
+    entry.has_value = equals != std::string_view::npos;
     // A line with no name directly after another nameless line of its
     // section is dropped, as the profile service drops it: of "=", "=="
     // and " = x " in a row only the first is kept.
     std::vector<ini_line>& lines = profile->sections.back().lines;
-    if (equals != std::string::npos && trim(line.substr(0, equals)).empty() && !lines.empty() &&
-        lines.back().name.empty())
+    if (equals != std::string_view::npos && trim(line.substr(0, equals)).empty() &&
+        !lines.empty() && lines.back().name.empty())
         return;
     if (entry.has_value) {
         entry.name = up_to_zero(trim(line.substr(0, equals)));
@@ -157,7 +160,7 @@ void parse_line(const std::string& raw, ini_profile* profile)
     } else {
         entry.name = up_to_zero(line);
     }
-    lines.push_back(entry);
+    lines.push_back(std::move(entry));
 }
 
 // Names compare without regard to case: code-page texts as the code page
@@ -174,7 +177,7 @@ bool same_name(const std::string& a, const std::string& b)
 // looked up; a name created from it keeps the blanks after it.
 std::string trim_for_match(const char* name)
 {
-    return trim(name);
+    return std::string(trim(name));
 }
 
 bool delete_section(ini_profile* profile, const char* section)
@@ -258,7 +261,7 @@ void ini_parse(const std::string& bytes, ini_profile* profile)
         size_t end = bytes.find_first_of("\r\n", start);
         if (end == std::string::npos)
             end = bytes.size();
-        parse_line(bytes.substr(start, end - start), profile);
+        parse_line(std::string_view(bytes).substr(start, end - start), profile);
         start = end + 1;
     }
 }
@@ -295,7 +298,7 @@ bool ini_apply_write(ini_profile* profile, const char* section, const char* key,
         changed = delete_key(profile, section_text.c_str(), key_text.c_str());
     } else {
         ini_line* line = find_or_add(profile, section_text.c_str(), key_text.c_str());
-        std::string new_value = trim_left(to_profile_text(*profile, value));
+        std::string new_value(trim_left(to_profile_text(*profile, value)));
         changed = !line->has_value || line->value != new_value;
         line->value = new_value;
         line->has_value = true;

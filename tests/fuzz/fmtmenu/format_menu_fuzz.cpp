@@ -43,11 +43,19 @@ static std::unique_ptr<char[]> exact_block(const std::string& bytes)
     return block;
 }
 
-static size_t find_at_start(const std::string& s, const char* word)
+// Whether word stands in s at i.
+FUZZ_REFERENCE static bool word_at(const std::string& s, size_t i, const char* word)
 {
-    size_t len = strlen(word);
+    for (size_t k = 0; word[k] != '\0'; ++k)
+        if (i + k >= s.size() || s[i + k] != word[k])
+            return false;
+    return true;
+}
+
+FUZZ_REFERENCE static size_t find_at_start(const std::string& s, const char* word)
+{
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s.compare(i, len, word) == 0)
+        if (word_at(s, i, word))
             return i;
         if (info.lead[(unsigned char)s[i]] && i + 1 < s.size())
             ++i;
@@ -64,7 +72,8 @@ static std::string lowered(const std::string& s)
 
 // The class of an entry: WinTeX looks at the lowered name, pTeX2GUI at the
 // lowered value, each through its keywords in order.
-static int reference_class(int source, const std::string& name, const std::string& value)
+FUZZ_REFERENCE static int reference_class(int source, const std::string& name,
+                                          const std::string& value)
 {
     static const struct {
         int source;
@@ -84,7 +93,7 @@ static int reference_class(int source, const std::string& name, const std::strin
 
 // The entries of a list block: up to the first empty one, each terminated
 // within the block.
-static std::vector<std::string> reference_entries(const std::string& block)
+FUZZ_REFERENCE static std::vector<std::string> reference_entries(const std::string& block)
 {
     std::vector<std::string> entries;
     size_t at = 0;
@@ -99,7 +108,8 @@ static std::vector<std::string> reference_entries(const std::string& block)
 }
 
 // The menu texts of the entries, up to the first without '='.
-static std::vector<std::string> reference_menu(int source, const std::vector<std::string>& entries)
+FUZZ_REFERENCE static std::vector<std::string> reference_menu(int source,
+                                                              const std::vector<std::string>& entries)
 {
     std::vector<std::string> texts;
     for (const std::string& entry : entries) {
@@ -205,7 +215,7 @@ static std::vector<bwpvtex_value> read_records(const uint8_t* data, size_t size)
 }
 
 // The cut as the bwpvtex key's texts need it, byte by byte from the end.
-static bool reference_cut(std::string* data, size_t* equals_at)
+FUZZ_REFERENCE static bool reference_cut(std::string* data, size_t* equals_at)
 {
     for (size_t i = data->size(); i-- > 0;) {
         if ((*data)[i] == '(') {

@@ -41,25 +41,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         plat_code_page(&info);
         ready = true;
     }
+    // The text the scans read, and the block size of the scan in small
+    // blocks (none for inputs too short to choose one).
+    const uint8_t* text = data;
+    size_t length = size;
+    size_t block = 0;
     std::string spelled;
     if (size > 2 && (data[0] & 2)) {
         // A block size of 1 to 512 bytes, then the source spelled out.
-        size_t block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
+        block = 1 + ((size_t)data[1] << 1 | (data[0] >> 7));
         spelled = fuzz_spelled_out(data + 2, size - 2, WORDS);
         // A block of a few bytes costs a read for every byte: long texts
         // take larger ones, which still leaves their edges anywhere.
         if (spelled.size() > 2048)
             block += 64;
-        const uint8_t* text = (const uint8_t*)spelled.data();
-        const char* path = fuzz_write_file("fz.tex", text, spelled.size());
-        FUZZ_CHECK(scan_in_blocks(path, block) == rules_directive_scan(text, spelled.size(), info.lead));
-        data = text;
-        size = spelled.size();
+        text = (const uint8_t*)spelled.data();
+        length = spelled.size();
     } else if (size > 1) {
-        const char* path = fuzz_write_file("fz.tex", data, size);
-        FUZZ_CHECK(scan_in_blocks(path, 1 + data[1]) == rules_directive_scan(data, size, info.lead));
+        block = 1 + data[1];
     }
-    const char* source = fuzz_write_file("fz.tex", data, size);
-    FUZZ_CHECK(scan_directives(source) == rules_directive_scan(data, size, info.lead));
+    const int expected = rules_directive_scan(text, length, info.lead);
+    const char* source = fuzz_write_file("fz.tex", text, length);
+    if (block != 0)
+        FUZZ_CHECK(scan_in_blocks(source, block) == expected);
+    FUZZ_CHECK(scan_directives(source) == expected);
     return 0;
 }

@@ -125,11 +125,12 @@ struct section_list {
     std::string raw;
 };
 
-// Reads a section through the platform call into an exactly sized block.
+// Reads a section through the platform call into an exactly sized block of
+// room bytes, which the list must fit in.
 static std::vector<std::string> read_list(const char* file, const std::string& section,
-                                          section_list* raw)
+                                          uint32_t room, section_list* raw)
 {
-    const uint32_t size = 1 << 16;
+    const uint32_t size = room;
     std::unique_ptr<char[]> block(new char[size]);
     uint32_t count = plat_ini_read_section(file, section.c_str(), block.get(), size);
     FUZZ_CHECK(count < size - 2);
@@ -233,14 +234,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Through the platform calls on a scratch file.
     const char* file = fuzz_write_file("fz.ini", data + at, size - at);
     std::string other_section = before.sections[data[0] % before.sections.size()].name;
+    // Room for every list of the file before and after the write: a list
+    // holds no more than the bytes of the file's lines, which the write
+    // adds a line and a section header to. Twice that and some leaves the
+    // check that the list fits to tell when it does not.
+    const uint32_t room =
+        (uint32_t)(2 * (bytes.size() + section.size() + key.size() + value.size()) + 1024);
     section_list raw_before, raw_other_before, raw_after, raw_other_after;
-    std::vector<std::string> list_before = read_list(file, section, &raw_before);
-    std::vector<std::string> other_before = read_list(file, other_section, &raw_other_before);
+    std::vector<std::string> list_before = read_list(file, section, room, &raw_before);
+    std::vector<std::string> other_before = read_list(file, other_section, room, &raw_other_before);
     check_small_read(file, section, data[0] % 64, raw_before);
 
     FUZZ_CHECK(plat_ini_write(file, section.c_str(), key.c_str(), value.c_str()) == PLAT_OK);
-    std::vector<std::string> list_after = read_list(file, section, &raw_after);
-    std::vector<std::string> other_after = read_list(file, other_section, &raw_other_after);
+    std::vector<std::string> list_after = read_list(file, section, room, &raw_after);
+    std::vector<std::string> other_after = read_list(file, other_section, room, &raw_other_after);
     check_small_read(file, section, data[0] % 64, raw_after);
     if (data[1] & 0x80)
         check_kill(file, data + at, size - at, section, key, value);
