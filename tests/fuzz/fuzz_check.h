@@ -20,6 +20,12 @@
 // to the fuzzer, so they carry no coverage; and they compare bytes in loops
 // of their own rather than through memcmp or strncmp, whose hooks would
 // hand the fuzzer every comparison they make.
+// Other compilers, which build the unit tests that share the rules, go
+// without it.
+#if defined(__clang__)
 #define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+#else
+#define FUZZ_REFERENCE
+#endif
 
 #endif
