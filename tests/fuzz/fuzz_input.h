@@ -6,9 +6,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <string.h>
-
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform.h"
@@ -51,51 +50,39 @@ inline std::vector<size_t> fuzz_character_starts(const std::string& s,
     return starts;
 }
 
-// The length of the text fuzz_spelled_out makes, byte for byte as it makes
-// it; no coverage, as the making itself carries the same branches.
+// What one byte of the input stands for in fuzz_spelled_out: a word, a
+// run of 200 letters, CR LF, or the byte itself.
 template <size_t N>
-__attribute__((no_sanitize("coverage"))) inline size_t fuzz_spelled_length(
-    const uint8_t* data, size_t size, const char* const (&words)[N])
+inline std::string_view fuzz_spelled_byte(const uint8_t* byte, const char* const (&words)[N])
 {
+    static_assert(N >= 1 && N <= 16, "the word bytes stay above the letters");
+    static const std::string letters(200, 'a');
     const uint8_t first_word = (uint8_t)(0xFD - N);
-    size_t length = 0;
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = data[i];
-        if (byte >= first_word && byte < 0xFD)
-            length += strlen(words[byte - first_word]);
-        else if (byte == 0xFD)
-            length += 200;
-        else if (byte == 0xFE)
-            length += 2;
-        else
-            length += 1;
-    }
-    return length;
+    if (*byte >= first_word && *byte < 0xFD)
+        return words[*byte - first_word];
+    if (*byte == 0xFD)
+        return letters;
+    if (*byte == 0xFE)
+        return "\r\n";
+    return std::string_view((const char*)byte, 1);
 }
 
 // The input with the bytes just below 0xFD standing for the words (0xF8 to
 // 0xFC for five, 0xF5 to 0xFC for eight), 0xFD for a run of 200 letters and
 // 0xFE for CR LF; all others stand for themselves. Short inputs so reach
-// long lines and whole texts at any piece edge.
+// long lines and whole texts at any piece edge. The text is measured first,
+// so that it is allocated once.
 template <size_t N>
 inline std::string fuzz_spelled_out(const uint8_t* data, size_t size,
                                     const char* const (&words)[N])
 {
-    static_assert(N >= 1 && N <= 16, "the word bytes stay above the letters");
-    const uint8_t first_word = (uint8_t)(0xFD - N);
+    size_t length = 0;
+    for (size_t i = 0; i < size; ++i)
+        length += fuzz_spelled_byte(data + i, words).size();
     std::string text;
-    text.reserve(fuzz_spelled_length(data, size, words));
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = data[i];
-        if (byte >= first_word && byte < 0xFD)
-            text += words[byte - first_word];
-        else if (byte == 0xFD)
-            text.append(200, 'a');
-        else if (byte == 0xFE)
-            text += "\r\n";
-        else
-            text.push_back((char)byte);
-    }
+    text.reserve(length);
+    for (size_t i = 0; i < size; ++i)
+        text += fuzz_spelled_byte(data + i, words);
     return text;
 }
 
