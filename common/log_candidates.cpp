@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "text_window.h"
 #include "verdict_texts.h"
 
@@ -31,14 +33,6 @@ struct candidate_tables {
     nibble_table second;   // the kinds a byte PAIR_DISTANCE later fits
     int kinds;             // Ctrl-Z's among them
 };
-
-constexpr size_t text_length(const char* text)
-{
-    size_t length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
 
 constexpr void add_byte(nibble_table& table, unsigned char byte, uint8_t bit)
 {
@@ -70,7 +64,7 @@ constexpr candidate_tables make_tables()
             kinds[kind_count++] = first;
         const uint8_t bit = (uint8_t)(1u << kind);
         add_byte(tables.first, first, bit);
-        if (text_length(entry.text) > PAIR_DISTANCE)
+        if (std::char_traits<char>::length(entry.text) > PAIR_DISTANCE)
             add_byte(tables.second, (unsigned char)entry.text[PAIR_DISTANCE], bit);
         else
             add_every_byte(tables.second, bit);

@@ -126,11 +126,10 @@ struct section_list {
 };
 
 // Reads a section through the platform call into an exactly sized block of
-// room bytes, which the list must fit in.
+// size bytes, which the list must fit in.
 static std::vector<std::string> read_list(const char* file, const std::string& section,
-                                          uint32_t room, section_list* raw)
+                                          uint32_t size, section_list* raw)
 {
-    const uint32_t size = room;
     std::unique_ptr<char[]> block(new char[size]);
     uint32_t count = plat_ini_read_section(file, section.c_str(), block.get(), size);
     FUZZ_CHECK(count < size - 2);
