@@ -17,7 +17,8 @@ Then writes <work>/real.log, the logs one after another and repeated to
 log that holds a verdict text that logverdict looks for is left out, and
 every line of a source that holds a word that needapps looks for, so that
 both read their input to the end; so is every line with a Ctrl-Z, which
-ends the text for both.
+ends the text for both. The verdict texts, read from logverdict's table,
+go to <work>/patterns as well, one a line, for grep -F -f.
 
 The compiled logs and sources are kept in the cache dir (<work>/logs by
 default) with a key of the TeX installation, the candidates and the rules
@@ -56,11 +57,10 @@ WORKERS = 2
 REQUIRED = ["latexmk", "pdflatex", "uplatex", "platex", "kpsewhich",
             "bibtex", "upbibtex", "pbibtex", "mendex"]
 
-# What logverdict looks for (common/log_search.cpp) and what needapps looks
+# What logverdict looks for, read from its table, and what needapps looks
 # for (needapps/directive_scan.cpp); a line holding one is left out.
-VERDICT_TEXTS = [b"? e", b"? x", b"! Emergency stop.", b"No pages of output.",
-                 b"LaTeX Warning: Label(s) may have changed.", b"Citation(s) may have changed.",
-                 b"Rerun to get", b"has changed. Rerun."]
+VERDICT_TABLE = os.path.join(REPO, "common", "verdict_texts.h")
+VERDICT_ROW = re.compile(r'\{VERDICT_\w+, "([^"\\]*)"\}')
 DIRECTIVE_WORDS = [b"\\bibliography", b"\\makeindex", b"\\pdfoutput"]
 # Ctrl-Z ends the text for both programs.
 TEXT_END = b"\x1a"
@@ -339,6 +339,15 @@ def build_corpus(cache):
     return documents, False
 
 
+def verdict_texts():
+    """The texts of logverdict's table, in its order."""
+    with open(VERDICT_TABLE, encoding="ascii") as f:
+        texts = VERDICT_ROW.findall(f.read())
+    if not texts:
+        fail("no verdict text found in " + VERDICT_TABLE)
+    return [text.encode("ascii") for text in texts]
+
+
 def without_lines(data, texts):
     """The lines of data that hold none of texts, each ending with a newline."""
     kept = [line for line in data.splitlines(keepends=True)
@@ -371,12 +380,16 @@ def main(argv):
     documents, cached = build_corpus(cache)
     if not documents:
         fail("no document compiled; see latexmk in a document's folder")
+    texts = verdict_texts()
+    # The same texts for grep -F -f, one a line.
+    with open(os.path.join(work, "patterns"), "wb") as f:
+        f.write(b"".join(text + b"\n" for text in texts))
     logs, sources = [], []
     counts = dict.fromkeys(ENGINES, 0)
     for name, engine in documents:
         counts[engine] += 1
         with open(os.path.join(cache, name + ".log"), "rb") as f:
-            logs.append(without_lines(f.read(), VERDICT_TEXTS + [TEXT_END]))
+            logs.append(without_lines(f.read(), texts + [TEXT_END]))
         with open(os.path.join(cache, name + ".tex"), "rb") as f:
             sources.append(without_lines(f.read(), DIRECTIVE_WORDS + [TEXT_END]))
     log, source = b"".join(logs), b"".join(sources)

@@ -55,16 +55,14 @@ write(f"{work}/scan.tex", b"".join(source_lines) * 256, 50)
 PY
 : > "$work/big.tex"
 : > "$work/small.tex"
-printf '%s\n' '? e' '? x' '! Emergency stop.' 'No pages of output.' \
-  'LaTeX Warning: Label(s) may have changed.' 'Citation(s) may have changed.' \
-  'Rerun to get' 'has changed. Rerun.' > "$work/patterns"
 # Real TeX logs and sources: the last logs of documents that TeX Live
 # compiled here (pdfLaTeX, upLaTeX, pLaTeX), without their verdict texts,
 # repeated to 200 MB in real.log, and their sources, without the three
 # words, to 50 MB in real.tex. logverdict reads the log beside the source
 # that it is given, so real.tex names real.log for it. The compiled
 # documents are kept in the build tree: a first run takes minutes, a
-# later one seconds.
+# later one seconds. It also writes logverdict's texts, as its table holds
+# them, to patterns, for grep -F -f.
 python3 "$here/real_documents.py" "$work" "$build/real-documents"
 g++ -O2 -I"$repo/platform" "$here/needapps/read_pieces.cpp" \
   "$build/platform/libquillbay_platform.a" -o "$work/read_pieces"
