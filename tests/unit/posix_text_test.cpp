@@ -259,5 +259,34 @@ TEST(PosixEncoding, LowerCasesDoubleByteCharactersOfCodePage932)
     }
 }
 
+TEST(PosixFold, NamesOfTheCodePageCompareWithoutRegardToCase)
+{
+    const struct {
+        unsigned code_page;   // 0: either
+        std::string a, b;
+        bool equal;
+    } cases[] = {
+        {0, "Section", "sECTION", true},
+        {0, "key_1", "KEY_1", true},
+        {0, "key", "key ", false},
+        {0, "[@", "{`", false},   // the bytes after 'Z' and before 'a' fold to nothing
+        {0, std::string("a\0B", 3), std::string("A\0b", 3), true},
+        {0, std::string("a\0B", 3), "a", false},
+        {0, "", "", true},
+        {932, "\x82\x60", "\x82\x81", true},            // full-width A and a
+        {932, "x\x83\x5C", "X\x83\x5C", true},          // katakana so, second byte '\'
+        {932, "\x83\x5C", "\x5C", false},
+        {932, "\x95\x5C", "\x95\x7C", false},
+        {1252, "\xC9t\xE9", "\xE9T\xC9", true},          // E acute either way
+        {1252, "\xC9", "E", false},
+    };
+    for (const auto& c : cases) {
+        if (c.code_page != 0 && mb_code_page() != c.code_page)
+            continue;
+        EXPECT_EQ(text_equal_ansi_nocase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(text_equal_ansi_nocase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+    }
+}
+
 }  // namespace
 #endif

@@ -97,6 +97,16 @@ std::string to_program_text(const ini_profile& profile, const std::string& text)
     return ansi;
 }
 
+// Appends text as a program reads it; a code-page profile's text as it is,
+// without a copy.
+void append_program_text(const ini_profile& profile, const std::string& text, std::string* out)
+{
+    if (is_unicode(profile))
+        out->append(to_program_text(profile, text));
+    else
+        out->append(text);
+}
+
 // The profile service counts Ctrl-Z as a blank too, so a DOS end-of-file
 // mark at the end of a line or file disappears with the other blanks.
 bool is_blank(char c)
@@ -327,9 +337,11 @@ uint32_t ini_copy_section(const ini_profile& profile, const char* section,
                 continue;
             if (line.name.empty() && !line.has_value)
                 continue;
-            block += to_program_text(profile, line.name);
-            if (line.has_value)
-                block += "=" + to_program_text(profile, line.value);
+            append_program_text(profile, line.name, &block);
+            if (line.has_value) {
+                block.push_back('=');
+                append_program_text(profile, line.value, &block);
+            }
             block.push_back('\0');
         }
         break;
