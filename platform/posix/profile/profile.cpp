@@ -1,8 +1,10 @@
 // The private profile rules on an in-memory INI file: how lines are read,
 // matched, changed and written back.
 #ifndef _WIN32
+#include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform.h"
@@ -111,7 +113,11 @@ void append_program_text(const ini_profile& profile, const std::string& text, st
 // mark at the end of a line or file disappears with the other blanks.
 bool is_blank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '\x1a';
+    // ' ', '\t', '\n', '\v', '\f', '\r' and Ctrl-Z, tested as bits of one mask.
+    const uint64_t blanks = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\v' |
+                            1ull << '\f' | 1ull << '\r' | 1ull << '\x1a';
+    const unsigned char u = (unsigned char)c;
+    return u <= ' ' && (blanks >> u & 1) != 0;
 }
 
 // The trims and cuts look into the line they are given, so that reading a
@@ -266,11 +272,16 @@ void ini_parse(const std::string& bytes, ini_profile* profile)
     if (profile->utf8_mark)
         start = 3;
     // A line ends at CR or at LF alike; the empty line between CR and LF
-    // is dropped as every blank line is.
+    // is dropped as every blank line is. The next CR and the next LF are
+    // each looked for only once the lines have passed them.
+    size_t next_cr = std::min(bytes.find('\r', start), bytes.size());
+    size_t next_lf = std::min(bytes.find('\n', start), bytes.size());
     while (start < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = bytes.size();
+        if (next_cr < start)
+            next_cr = std::min(bytes.find('\r', start), bytes.size());
+        if (next_lf < start)
+            next_lf = std::min(bytes.find('\n', start), bytes.size());
+        const size_t end = std::min(next_cr, next_lf);
         parse_line(std::string_view(bytes).substr(start, end - start), profile);
         start = end + 1;
     }
