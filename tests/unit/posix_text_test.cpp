@@ -259,6 +259,29 @@ TEST(PosixEncoding, LowerCasesDoubleByteCharactersOfCodePage932)
     }
 }
 
+TEST(PosixEncoding, TextWithZerosConvertsPieceByPiece)
+{
+    const struct {
+        unsigned code_page;   // 0: either
+        std::string ansi, utf8;
+    } cases[] = {
+        {0, "", ""},
+        {0, std::string("a\0\0b\0", 5), std::string("a\0\0b\0", 5)},
+        {0, std::string("\0", 1), std::string("\0", 1)},
+        {932, std::string("x\0\x95\x5C\0", 5), std::string("x\0\xE8\xA1\xA8\0", 6)},   // 表
+        {1252, std::string("\xE9\0\x80", 3), std::string("\xC3\xA9\0\xE2\x82\xAC", 6)},
+    };
+    for (const auto& c : cases) {
+        if (c.code_page != 0 && mb_code_page() != c.code_page)
+            continue;
+        std::string utf8, ansi;
+        EXPECT_EQ(text_to_utf8_bytes(c.ansi, &utf8), PLAT_OK);
+        EXPECT_EQ(utf8, c.utf8);
+        EXPECT_EQ(text_from_utf8_bytes(c.utf8, &ansi), PLAT_OK);
+        EXPECT_EQ(ansi, c.ansi);
+    }
+}
+
 TEST(PosixFold, NamesOfTheCodePageCompareWithoutRegardToCase)
 {
     const struct {

@@ -9,6 +9,15 @@
 // grows back into the code page.
 static int convert_pieces(const std::string& in, std::string* out, bool to_utf8)
 {
+    // Bytes below 0x80 are the same characters in every code page and in
+    // UTF-8, zeros included: text of those only is its own conversion.
+    size_t ascii = 0;
+    while (ascii < in.size() && (unsigned char)in[ascii] < 0x80)
+        ++ascii;
+    if (ascii == in.size()) {
+        *out = in;
+        return PLAT_OK;
+    }
     out->clear();
     std::string piece_out;
     size_t start = 0;
