@@ -77,20 +77,38 @@ const char* next_candidate(const char* p, const char* end)
     return NULL;
 }
 
+// How far the walk over the characters of a piece has come: the start of
+// the character it stands on, or the '%' or NUL that ends the piece there.
+// The candidates of a window come in order, so the walk for the next one
+// goes on from where it stood instead of from the piece's start.
+struct character_walk {
+    const char* piece;
+    const char* at;
+    bool cut;
+};
+
 // Whether the piece shows a character that begins at at: the walk over the
 // characters from the piece's start lands on it and meets no '%' and no
-// NUL on the way.
-bool starts_character_before_cut(const char* piece, const char* at)
+// NUL on the way. at never lies before where the walk of the same piece
+// stopped last.
+bool starts_character_before_cut(character_walk* walk, const char* piece, const char* at)
 {
-    for (const char* p = piece; p < at;) {
-        if (*p == '%' || *p == '\0')
-            return false;
+    if (walk->piece != piece) {
+        walk->piece = piece;
+        walk->at = piece;
+        walk->cut = false;
+    }
+    const char* p = walk->at;
+    while (!walk->cut && p < at) {
+        if (*p == '%' || *p == '\0') {
+            walk->cut = true;
+            break;
+        }
         // A lead byte before a NUL stands alone; the NUL then ends the walk.
         p += mb_is_lead((unsigned char)*p) && p[1] != '\0' ? 2 : 1;
-        if (p > at)
-            return false;
     }
-    return true;
+    walk->at = p;
+    return !walk->cut && p == at;
 }
 
 // Whether a '1' starts a character after the word at at and before the
@@ -132,6 +150,7 @@ int scan_directive_text(plat_text_file file, size_t block)
     int result = 0;
     int64_t pdf_piece = -1;   // the piece whose first \pdfoutput was looked at
     while (text_window_next(&window)) {
+        character_walk walk = {NULL, NULL, false};
         for (const char* at = next_candidate(window.begin, window.end); at != NULL;
              at = next_candidate(at + 1, window.end)) {
             if (*at == TEXT_END_MARK)
@@ -146,7 +165,7 @@ int scan_directive_text(plat_text_file file, size_t block)
                 continue;
             const char* piece = text_window_piece_start(&window, at, SOURCE_PIECE);
             const char* piece_end = piece + SOURCE_PIECE;
-            if (!starts_character_before_cut(piece, at))
+            if (!starts_character_before_cut(&walk, piece, at))
                 continue;
             if (bits != 0 && at + strlen(DIRECTIVE_WORDS[bits - 1]) <= piece_end)
                 result |= bits;
