@@ -19,11 +19,14 @@
 // test against. Their branches follow the code under test's and are no news
 // to the fuzzer, so they carry no coverage; and they compare bytes in loops
 // of their own rather than through memcmp or strncmp, whose hooks would
-// hand the fuzzer every comparison they make.
+// hand the fuzzer every comparison they make. Nor are their reads checked
+// by AddressSanitizer: they read the input and the texts they make of it,
+// and a check on each of their byte reads was a fifth of a run; the code
+// under test keeps every check.
 // Other compilers, which build the unit tests that share the rules, go
 // without it.
 #if defined(__clang__)
-#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage")))
+#define FUZZ_REFERENCE __attribute__((no_sanitize("coverage", "address")))
 #else
 #define FUZZ_REFERENCE
 #endif
