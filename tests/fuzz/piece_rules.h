@@ -15,16 +15,22 @@
 
 #include "fuzz_check.h"
 
+// The rules read bytes through plain pointers: the standard library's
+// accessors are functions of their own inside code built without the
+// sanitizers' checks, which cost a call for every byte looked at.
+
 // The text as text mode reads it from the file's bytes.
 FUZZ_REFERENCE inline std::string rules_text_mode(const uint8_t* data, size_t size)
 {
-    std::string text;
-    text.reserve(size);
+    std::string text(size, '\0');
+    char* out = &text[0];
+    size_t length = 0;
     for (size_t i = 0; i < size && data[i] != 0x1A; ++i) {
         if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             continue;
-        text.push_back((char)data[i]);
+        out[length++] = (char)data[i];
     }
+    text.resize(length);
     return text;
 }
 
@@ -33,15 +39,17 @@ FUZZ_REFERENCE inline std::string rules_text_mode(const uint8_t* data, size_t si
 FUZZ_REFERENCE inline std::string_view rules_piece_at(const std::string& text, size_t* pos,
                                                       size_t piece_size)
 {
+    const char* bytes = text.data();
+    const size_t size = text.size();
     size_t end = *pos;
-    while (end < text.size() && end - *pos < piece_size) {
-        if (text[end++] == '\n')
+    while (end < size && end - *pos < piece_size) {
+        if (bytes[end++] == '\n')
             break;
     }
     size_t length = 0;
-    while (*pos + length < end && text[*pos + length] != '\0')
+    while (*pos + length < end && bytes[*pos + length] != '\0')
         ++length;
-    std::string_view piece(text.data() + *pos, length);
+    std::string_view piece(bytes + *pos, length);
     *pos = end;
     return piece;
 }
@@ -51,22 +59,25 @@ FUZZ_REFERENCE inline std::string_view rules_piece_at(const std::string& text, s
 FUZZ_REFERENCE inline std::string rules_character_starts(std::string_view piece,
                                                          const unsigned char lead[256])
 {
-    std::string starts(piece.size(), 0);
-    for (size_t i = 0; i < piece.size(); ++i) {
-        starts[i] = 1;
-        if (lead[(unsigned char)piece[i]] && i + 1 < piece.size())
+    const char* bytes = piece.data();
+    const size_t size = piece.size();
+    std::string starts(size, 0);
+    char* flags = &starts[0];
+    for (size_t i = 0; i < size; ++i) {
+        flags[i] = 1;
+        if (lead[(unsigned char)bytes[i]] && i + 1 < size)
             ++i;
     }
     return starts;
 }
 
-// Whether word stands in piece at i.
-FUZZ_REFERENCE inline bool rules_word_at(std::string_view piece, size_t i, const char* word)
+// Whether word stands at i in the size bytes of a piece.
+FUZZ_REFERENCE inline bool rules_word_at(const char* bytes, size_t size, size_t i, const char* word)
 {
-    if (piece[i] != word[0])   // the common case, decided before the loop
+    if (bytes[i] != word[0])   // the common case, decided before the loop
         return false;
     for (size_t k = 1; word[k] != '\0'; ++k)
-        if (i + k >= piece.size() || piece[i + k] != word[k])
+        if (i + k >= size || bytes[i + k] != word[k])
             return false;
     return true;
 }
@@ -75,8 +86,11 @@ FUZZ_REFERENCE inline bool rules_word_at(std::string_view piece, size_t i, const
 FUZZ_REFERENCE inline size_t rules_find(std::string_view piece, const std::string& starts,
                                         const char* word, size_t from = 0)
 {
-    for (size_t i = from; i < piece.size(); ++i)
-        if (starts[i] && rules_word_at(piece, i, word))
+    const char* bytes = piece.data();
+    const char* flags = starts.data();
+    const size_t size = piece.size();
+    for (size_t i = from; i < size; ++i)
+        if (flags[i] && rules_word_at(bytes, size, i, word))
             return i;
     return std::string::npos;
 }
