@@ -61,16 +61,6 @@ std::u32string text_fold_key(const std::string& utf8)
     return key;
 }
 
-// Bytes below 0x80 are the same characters in every code page and in
-// UTF-8.
-static bool is_ascii(const std::string& s)
-{
-    for (char c : s)
-        if ((unsigned char)c >= 0x80)
-            return false;
-    return true;
-}
-
 // ASCII letters folded, every other byte compared as it is.
 static bool equal_bytes_nocase(const std::string& a, const std::string& b)
 {
@@ -88,7 +78,7 @@ bool text_equal_ansi_nocase(const std::string& a, const std::string& b)
 {
     // Most names are ASCII, which the conversion would leave as they are
     // and the folding fold as bytes: compared so without converting them.
-    if (is_ascii(a) && is_ascii(b))
+    if (text_is_ascii(a) && text_is_ascii(b))
         return equal_bytes_nocase(a, b);
     std::string ua, ub;
     if (text_to_utf8_bytes(a, &ua) == PLAT_OK && text_to_utf8_bytes(b, &ub) == PLAT_OK)

@@ -9,12 +9,8 @@
 // grows back into the code page.
 static int convert_pieces(const std::string& in, std::string* out, bool to_utf8)
 {
-    // Bytes below 0x80 are the same characters in every code page and in
-    // UTF-8, zeros included: text of those only is its own conversion.
-    size_t ascii = 0;
-    while (ascii < in.size() && (unsigned char)in[ascii] < 0x80)
-        ++ascii;
-    if (ascii == in.size()) {
+    // ASCII text, zeros included, is its own conversion.
+    if (text_is_ascii(in)) {
         *out = in;
         return PLAT_OK;
     }
@@ -41,6 +37,14 @@ static int convert_pieces(const std::string& in, std::string* out, bool to_utf8)
         start = end + 1;
     }
     return PLAT_OK;
+}
+
+bool text_is_ascii(const std::string& text)
+{
+    for (char c : text)
+        if ((unsigned char)c >= 0x80)
+            return false;
+    return true;
 }
 
 int text_to_utf8_bytes(const std::string& ansi, std::string* utf8)

@@ -91,6 +91,10 @@ const char* posix_best_fit(unsigned code_page, unsigned code_point);
 int text_to_utf8_bytes(const std::string& ansi, std::string* utf8);
 int text_from_utf8_bytes(const std::string& utf8, std::string* ansi);
 
+// Whether every byte is below 0x80: such text is the same characters in
+// every code page and in UTF-8, and needs no conversion.
+bool text_is_ascii(const std::string& text);
+
 // Orders two UTF-8 names by their lower-cased code points: 0 when they are
 // the same name without regard to case. Bytes that are no valid UTF-8
 // compare as themselves.
