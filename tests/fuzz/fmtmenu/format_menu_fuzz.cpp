@@ -28,6 +28,7 @@
 #include "mbtext.h"
 #include "memfs.h"
 #include "menu_writer.h"
+#include "piece_rules.h"
 #include "platform.h"
 #include "text/text.h"
 
@@ -43,28 +44,10 @@ static std::unique_ptr<char[]> exact_block(const std::string& bytes)
     return block;
 }
 
-// Whether word stands in s at i. Like the rules below, it reads bytes
-// through plain pointers: the standard library's accessors stay calls of
-// their own in code built without the sanitizers' checks.
-FUZZ_REFERENCE static bool word_at(const char* s, size_t size, size_t i, const char* word)
-{
-    for (size_t k = 0; word[k] != '\0'; ++k)
-        if (i + k >= size || s[i + k] != word[k])
-            return false;
-    return true;
-}
-
+// The first place where word begins at a character start of text.
 FUZZ_REFERENCE static size_t find_at_start(const std::string& text, const char* word)
 {
-    const char* s = text.data();
-    const size_t size = text.size();
-    for (size_t i = 0; i < size; ++i) {
-        if (word_at(s, size, i, word))
-            return i;
-        if (info.lead[(unsigned char)s[i]] && i + 1 < size)
-            ++i;
-    }
-    return std::string::npos;
+    return rules_find(text, rules_character_starts(text, info.lead), word);
 }
 
 static std::string lowered(const std::string& s)
