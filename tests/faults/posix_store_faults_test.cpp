@@ -25,6 +25,7 @@
 
 #include "mbtext.h"
 #include "platform.h"
+#include "posix/store/store.h"
 #include "../unit/posix_test_dir.h"
 
 namespace {
@@ -389,6 +390,37 @@ TEST_F(PosixStoreFaults, KilledReplaceLeavesNoTemporaryFile)
     ASSERT_TRUE(setter.ended && setter.killed);
     expect_values(3, 2, "new");
     expect_clean_after_next_run();
+}
+
+// The sweep after a kill knows a temporary file by its name alone: the
+// target's name behind a dot, the mark, the writer's process id and a
+// counter. Nothing else is taken for one, least of all a key's own file.
+TEST(PosixStoreTemporaryNames, NameTellsTheWriter)
+{
+    struct row {
+        const char* entry;
+        const char* target;   // NULL: a temporary file of any target
+        long writer;
+    };
+    const row rows[] = {
+        {".values.reg.qbtmp.4242.7", "values.reg", 4242},
+        {".values.reg.qbtmp.4242.7", NULL, 4242},
+        {".values.reg.qbtmp.4242.7", "other.reg", 0},
+        {".a.qbtmp.b.qbtmp.17.1", NULL, 17},   // a name holding the mark itself
+        {".a.qbtmp.b.qbtmp.17.1", "a.qbtmp.b", 17},
+        {".a.qbtmp.b.qbtmp.17.1", "a", 0},
+        {"values.reg.qbtmp.4242.7", NULL, 0},   // no dot before the name
+        {".qbtmp.4242.7", NULL, 0},             // no name
+        {".values.reg.qbtmp.-5.1", NULL, 0},
+        {".values.reg.qbtmp. 5.1", NULL, 0},
+        {".values.reg.qbtmp.5", NULL, 0},       // no counter
+        {".values.reg.qbtmp.0.1", NULL, 0},
+        {".\x95\x5C.qbtmp.9.2", "\x95\x5C", 9},
+        {"values.reg", NULL, 0},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(store_temporary_writer(r.entry, r.target), r.writer)
+            << r.entry << " of " << (r.target != NULL ? r.target : "any");
 }
 
 // A change to a values file with a second name does not show through it.

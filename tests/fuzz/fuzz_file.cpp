@@ -10,6 +10,7 @@
 
 #include "calls/calls.h"
 #include "memfs.h"
+#include "store/store.h"
 
 const char* fuzz_scratch_dir()
 {
@@ -41,7 +42,7 @@ void fuzz_sweep_after_kill(const char* folder)
     if (!calls_list_folder(fd, &entries))
         abort();
     for (const calls_entry& entry : entries)
-        if (entry.name[0] == '.' && strstr(entry.name.c_str(), ".qbtmp.") != NULL)
+        if (store_temporary_writer(entry.name.c_str(), NULL) != 0)
             calls_unlinkat(fd, entry.name.c_str(), 0);
     calls_close(fd);
 }

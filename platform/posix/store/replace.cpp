@@ -1,6 +1,7 @@
 // Whole files of the store: read into memory, and replaced atomically
 // through a temporary file in the same folder.
 #ifndef _WIN32
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <locale.h>
@@ -101,18 +102,45 @@ bool store_may_write(int dir_fd, const char* name)
 // behind a dot, the writer's process id and a counter. The dot keeps it out
 // of every listing of keys; the process id tells a later writer whether the
 // file's writer is gone, so that what a killed writer left is swept away.
+static const char TEMPORARY_MARK[] = ".qbtmp.";
+
 static std::string temporary_name(const char* name)
 {
     static unsigned counter;
     char suffix[64];
-    snprintf(suffix, sizeof suffix, ".qbtmp.%ld.%u", (long)getpid(), ++counter);
+    snprintf(suffix, sizeof suffix, "%s%ld.%u", TEMPORARY_MARK, (long)getpid(), ++counter);
     return std::string(".") + name + suffix;
+}
+
+long store_temporary_writer(const char* entry, const char* target)
+{
+    const char* mark;
+    if (target != NULL) {
+        // The dot, the target's name and the mark, exactly.
+        size_t length = strlen(target);
+        if (entry[0] != '.' || strncmp(entry + 1, target, length) != 0 ||
+            strncmp(entry + 1 + length, TEMPORARY_MARK, sizeof TEMPORARY_MARK - 1) != 0)
+            return 0;
+        mark = entry + 1 + length;
+    } else {
+        // Any target: the last mark, since a name may hold one itself.
+        mark = NULL;
+        for (const char* p = entry; (p = strstr(p, TEMPORARY_MARK)) != NULL; ++p)
+            mark = p;
+        if (entry[0] != '.' || mark == NULL || mark == entry)
+            return 0;
+    }
+    const char* digits = mark + sizeof TEMPORARY_MARK - 1;
+    char* end;
+    long pid = strtol(digits, &end, 10);
+    if (!isdigit((unsigned char)*digits) || pid <= 0 || *end != '.')
+        return 0;
+    return pid;
 }
 
 // Removes the temporary files of name in dir_fd whose writers have ended.
 static void sweep_temporaries(int dir_fd, const char* name)
 {
-    std::string prefix = std::string(".") + name + ".qbtmp.";
     // Listed through a descriptor of its own: dir_fd may be open only as a
     // path, which cannot be read.
     int list_fd = calls_openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -121,11 +149,8 @@ static void sweep_temporaries(int dir_fd, const char* name)
     std::vector<calls_entry> entries;
     calls_list_folder(list_fd, &entries);   // what could be read is swept
     for (const calls_entry& entry : entries) {
-        if (strncmp(entry.name.c_str(), prefix.c_str(), prefix.size()) != 0)
-            continue;
-        char* end;
-        long pid = strtol(entry.name.c_str() + prefix.size(), &end, 10);
-        if (pid <= 0 || *end != '.' || pid == (long)getpid())
+        long pid = store_temporary_writer(entry.name.c_str(), name);
+        if (pid == 0 || pid == (long)getpid())
             continue;
         if (kill((pid_t)pid, 0) != 0 && errno == ESRCH)
             calls_unlinkat(list_fd, entry.name.c_str(), 0);

@@ -36,6 +36,11 @@ int store_read_file(const char* native_path, std::string* data);
 // refuses to replace it; a new file gets the usual permissions.
 int store_write_file(const char* native_path, const std::string& data);
 
+// The process id of the writer of a temporary file that store_write_file
+// or store_replace_at made, as the file's name (entry) tells; 0 for any
+// other name. With target, only a temporary file of that name counts.
+long store_temporary_writer(const char* entry, const char* target);
+
 // Whether two looks at a file or folder saw it unchanged: the same file,
 // links, size and modification and change times. What a cache loaded is
 // trusted while the stamp it took then still holds.
