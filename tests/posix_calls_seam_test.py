@@ -25,7 +25,7 @@ FILE_SYSTEM_CALLS = (
     "fchmod chmod fchmodat fcntl flock fstat fstatat stat lstat statx faccessat access "
     "realpath readlink readlinkat mkdir mkdirat unlink unlinkat rmdir rename renameat renameat2 "
     "link linkat symlink symlinkat opendir fdopendir readdir closedir scandir dirfd getdents64 "
-    "getcwd chdir fchdir fopen mkstemp"
+    "getcwd chdir fchdir fopen mkstemp umask"
 ).split()
 
 # A call's name where a call begins: not part of a longer name (calls_close,

@@ -86,6 +86,13 @@ bool calls_list_folder(int dir_fd, std::vector<calls_entry>* entries)
     }
 }
 
+mode_t calls_creation_mask()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
 char* calls_getcwd(char* buffer, size_t size) { return getcwd(buffer, size); }
 int calls_chdir(const char* path) { return chdir(path); }
 

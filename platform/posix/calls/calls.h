@@ -67,6 +67,10 @@ struct calls_entry {
 // when it cannot be read; what was read before stays in *entries.
 bool calls_list_folder(int dir_fd, std::vector<calls_entry>* entries);
 
+// The permission bits a new file or folder does not get (the umask), read
+// without changing it.
+mode_t calls_creation_mask();
+
 // The current directory.
 char* calls_getcwd(char* buffer, size_t size);
 int calls_chdir(const char* path);

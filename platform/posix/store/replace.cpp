@@ -187,9 +187,7 @@ static mode_t replacement_mode(const struct stat* old)
 {
     if (old != NULL)
         return old->st_mode & 07777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~calls_creation_mask();
 }
 
 // The temporary file fd filled with data, synced, named in dir_fd when it

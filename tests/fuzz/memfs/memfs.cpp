@@ -1065,6 +1065,8 @@ bool calls_list_folder(int dir_fd, std::vector<calls_entry>* entries)
     return true;
 }
 
+mode_t calls_creation_mask() { return the_fs().umask; }
+
 char* calls_getcwd(char* buffer, size_t size)
 {
     if (buffer != nullptr && size == 0) {
