@@ -122,6 +122,19 @@ bool module_dir(char* out, size_t size)
     return true;
 }
 
+// The attributes of the entry base as Wine reports them: a dot file is
+// hidden, a file nobody may write is read-only, and every plain file
+// carries the archive bit.
+uint32_t entry_attributes(const char* base, const struct stat& st)
+{
+    uint32_t attributes = S_ISDIR(st.st_mode) ? PLAT_ATTR_DIRECTORY : 0x20;
+    if (base[0] == '.')
+        attributes |= 0x02;
+    if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        attributes |= 0x01;
+    return attributes;
+}
+
 }   // namespace
 
 int plat_full_path(const char* name, char* out, size_t out_size, size_t* last_component)
@@ -174,15 +187,7 @@ int plat_find_entry(const char* path, plat_find_data* found)
         return PLAT_BAD_NAME;
     }
     posix_short_name(dir, base, found->short_name);
-
-    // As Wine reports them: a dot file is hidden, a file nobody may write
-    // is read-only, and every plain file carries the archive bit.
-    uint32_t attributes = S_ISDIR(st.st_mode) ? PLAT_ATTR_DIRECTORY : 0x20;
-    if (base[0] == '.')
-        attributes |= 0x02;
-    if (!S_ISDIR(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        attributes |= 0x01;
-    found->attributes = attributes;
+    found->attributes = entry_attributes(base, st);
     return PLAT_OK;
 }
 

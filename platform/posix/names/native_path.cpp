@@ -58,6 +58,32 @@ bool resolve_component(const char* native_dir, const char* ansi, const char* utf
     return false;
 }
 
+// The native name of the component [start, start + n) of a Windows path,
+// in the folder native, into name (POSIX_PATH_SIZE bytes): the entry it
+// names there, or its UTF-8 as written once a component is missing (and
+// every one after it then is).
+int native_component(const char* native, const char* start, size_t n, bool* missing, char* name)
+{
+    char ansi[POSIX_PATH_SIZE];
+    if (n >= sizeof ansi)
+        return PLAT_TOO_LONG;
+    // Windows opens no name with such a character, whatever the Unix side
+    // holds: "a?b" there is never the program's a?b.
+    if (posix_forbidden_in_name(start, n))
+        return PLAT_BAD_NAME;
+    memcpy(ansi, start, n);
+    ansi[n] = '\0';
+    char utf8[POSIX_PATH_SIZE];
+    int status = posix_to_utf8(ansi, utf8, sizeof utf8);
+    if (status != PLAT_OK)
+        return status == PLAT_MORE_DATA ? PLAT_TOO_LONG : status;
+    if (!*missing && resolve_component(native, ansi, utf8, name))
+        return PLAT_OK;
+    *missing = true;   // the rest stays as written
+    memcpy(name, utf8, strlen(utf8) + 1);
+    return PLAT_OK;
+}
+
 }   // namespace
 
 int posix_windows_path(const char* native_path, char* out, size_t out_size)
@@ -105,28 +131,10 @@ int posix_native_path(const char* windows_path, char* out, size_t out_size)
         const char* start = p;
         while (*p != '\0' && *p != '\\')
             p += text_char_len(p);
-        char ansi[POSIX_PATH_SIZE];
-        size_t n = (size_t)(p - start);
-        if (n >= sizeof ansi)
-            return PLAT_TOO_LONG;
-        // Windows opens no name with such a character, whatever the Unix
-        // side holds: "a?b" there is never the program's a?b.
-        if (posix_forbidden_in_name(start, n))
-            return PLAT_BAD_NAME;
-        memcpy(ansi, start, n);
-        ansi[n] = '\0';
-        char utf8[POSIX_PATH_SIZE];
-        status = posix_to_utf8(ansi, utf8, sizeof utf8);
+        char name[POSIX_PATH_SIZE];
+        status = native_component(native, start, (size_t)(p - start), &missing, name);
         if (status != PLAT_OK)
-            return status == PLAT_MORE_DATA ? PLAT_TOO_LONG : status;
-        char stored[POSIX_PATH_SIZE];
-        const char* name = utf8;
-        if (!missing) {
-            if (resolve_component(native, ansi, utf8, stored))
-                name = stored;
-            else
-                missing = true;   // the rest stays as written
-        }
+            return status;
         if ((len > 1 && !names_append(native, sizeof native, &len, "/", 1)) ||
             !names_append(native, sizeof native, &len, name, strlen(name)))
             return PLAT_TOO_LONG;
