@@ -27,10 +27,11 @@ make_log "$work/small.log" 2
 : > "$work/big.tex"; : > "$work/small.tex"
 
 export QUILLBAY_REGISTRY="$work/registry"   # no MacroDir: nothing written
+# logverdict's texts, as its table holds them, for grep -F -f.
 patterns="$work/patterns"
-printf '%s\n' '? e' '? x' '! Emergency stop.' 'No pages of output.' \
-  'LaTeX Warning: Label(s) may have changed.' 'Citation(s) may have changed.' \
-  'Rerun to get' 'has changed. Rerun.' > "$patterns"
+python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from real_documents import verdict_texts
+sys.stdout.buffer.write(b"".join(text + b"\n" for text in verdict_texts()))' \
+  "$(dirname "$0")" > "$patterns"
 
 # -i: grep ends with 1 when nothing matches, which is the point here.
 hyperfine --warmup 2 --runs 10 -N -i --export-json "$work/times.json" \
