@@ -71,9 +71,11 @@ FUZZ_REFERENCE static int reference_class(int source, const std::string& name,
         {SOURCE_PTEX2GUI, 3, "j"},    {SOURCE_PTEX2GUI, 2, "pdf"},
         {SOURCE_PTEX2GUI, 1, "platex"}, {SOURCE_PTEX2GUI, 1, "ptex"},
     };
-    const std::string& text = source == SOURCE_WINTEX ? lowered(name) : lowered(value);
+    const std::string text = source == SOURCE_WINTEX ? lowered(name) : lowered(value);
+    // Where the text's characters start, found once for all the keywords.
+    const std::string starts = rules_character_starts(text, info.lead);
     for (const auto& row : rows)
-        if (row.source == source && find_at_start(text, row.keyword) != std::string::npos)
+        if (row.source == source && rules_find(text, starts, row.keyword) != std::string::npos)
             return row.format_class;
     return 0;
 }
