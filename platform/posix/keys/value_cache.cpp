@@ -137,8 +137,8 @@ void unlock_key(int dir_fd)
 }
 
 // One change under the lock: the file is looked at afresh, the change made
-// to the values, and the file written. line is the line that records the
-// change when it is appended. A write that fails leaves the cache to be
+// to the values, and the file written, by a line that records the change
+// appended to it or whole. A write that fails leaves the cache to be
 // loaded again, so it never shows what the file does not hold.
 int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::string* deleted)
 {
@@ -149,7 +149,6 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
     int status = key_alive(dir_fd);
     if (status == PLAT_OK)
         status = reg_cache_refresh(dir_fd, cache);
-    std::string line;
     if (status == PLAT_OK && set != NULL) {
         std::pair<reg_value_map::iterator, bool> placed =
             cache->values.insert(std::make_pair(text_fold_key(set->name), *set));
@@ -157,11 +156,9 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
             placed.first->second.type = set->type;
             placed.first->second.data = set->data;
         }
-        line = reg_format_value(*set);
     } else if (status == PLAT_OK) {
         if (cache->values.erase(text_fold_key(*deleted)) == 0)
             status = PLAT_NOT_FOUND;
-        line = reg_format_deletion(*deleted);
     }
     if (status == PLAT_OK) {
         ++cache->generation;
@@ -171,7 +168,10 @@ int change(int dir_fd, reg_value_cache* cache, const reg_value* set, const std::
         // name; a file that ends in half a line is written whole without it.
         bool whole = count < SMALL_KEY || cache->file_fd < 0 || cache->file_lines + 1 > 2 * count ||
                      cache->stamp.st_nlink > 1 || cache->ragged_end;
-        status = whole ? rewrite(dir_fd, cache) : append_line(dir_fd, cache, line);
+        // The line is made only for an append: most changes, those to a
+        // small key, write the file whole.
+        status = whole ? rewrite(dir_fd, cache)
+                       : append_line(dir_fd, cache, set != NULL ? reg_format_value(*set) : reg_format_deletion(*deleted));
         if (status != PLAT_OK) {
             forget_file(cache);
             cache->loaded = false;
