@@ -58,20 +58,6 @@ static int ini_native_path(const char* file, std::string* native)
     return status;
 }
 
-// The file as a profile; a missing file is an empty one.
-static int load_profile(const char* file, std::string* native, ini_profile* profile)
-{
-    int status = ini_native_path(file, native);
-    if (status != PLAT_OK)
-        return status;
-    std::string bytes;
-    status = store_read_file(native->c_str(), &bytes);
-    if (status != PLAT_OK && status != PLAT_NOT_FOUND)
-        return status;
-    ini_parse(bytes, profile);
-    return PLAT_OK;
-}
-
 // Opens and locks the file as it now stands at native: a lock taken on a
 // file that another writer has meanwhile replaced is let go and taken again
 // on the new one. With create, a missing file is made empty so that there
@@ -194,9 +180,10 @@ uint32_t plat_ini_read_section(const char* file, const char* section,
                                char* buffer, uint32_t size)
 {
     std::string native;
-    ini_profile profile;
-    if (file == NULL || section == NULL || load_profile(file, &native, &profile) != PLAT_OK)
-        ini_parse(std::string(), &profile);
-    return ini_copy_section(profile, section == NULL ? "" : section, buffer, size);
+    std::string bytes;
+    if (file == NULL || section == NULL || ini_native_path(file, &native) != PLAT_OK ||
+        store_read_file(native.c_str(), &bytes) != PLAT_OK)
+        bytes.clear();   // an unreadable file lists as an empty one
+    return ini_read_section(bytes, section == NULL ? "" : section, buffer, size);
 }
 #endif

@@ -150,6 +150,42 @@ TEST_F(PosixIni, SectionListHoldsKeyLinesWithoutComments)
     }
 }
 
+// A file with a byte-order mark holds Unicode: its lines are listed as a
+// program reads them, in the code page, by the same rules as any other
+// file's. A UTF-8 mark that begins the text of a UTF-16 file is taken off
+// a header and kept on a key's name.
+TEST_F(PosixIni, MarkedFileListsItsLinesInTheCodePage)
+{
+    auto utf16 = [](const std::string& text) {
+        std::string out = "\xff\xfe";
+        for (char c : text)
+            out += std::string(1, c) + std::string(1, '\0');
+        return out;
+    };
+    const struct {
+        std::string file;
+        const char* section;
+        std::string block;   // the strings, each followed by its zero
+    } cases[] = {
+        {"\xEF\xBB\xBF[a]\r\nk=v\r\n", "A", std::string("k=v\0", 4)},
+        {"\xEF\xBB\xBFx=1\r\n[a]\r\nk=v\r\n", "", std::string("x=1\0", 4)},
+        {"\xEF\xBB\xBF[a]\r\nk=\xE2\x98\x83\r\n", "a", std::string("k=?\0", 4)},
+        {utf16("[a]\r\n=1\r\n==2\r\nk=3\r\n[a]\r\nk=4\r\n"), "a", std::string("=1\0k=3\0", 7)},
+        {"\xff\xfe\xff\xfe" + utf16("[a]\r\nk=1\r\n").substr(2), "a", std::string("k=1\0", 4)},
+        {"\xff\xfe\xff\xfe" + utf16("[a]\r\nk=1\r\n").substr(2), "", std::string()},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        ++row;
+        make_file("c.ini", c.file);
+        uint32_t result;
+        std::string got = read_section(c.section, 100, &result);
+        std::string expected = c.block + std::string(c.block.empty() ? 2 : 1, '\0');
+        EXPECT_EQ(result, c.block.size()) << "row " << row;
+        EXPECT_EQ(got.substr(0, expected.size()), expected) << "row " << row;
+    }
+}
+
 TEST_F(PosixIni, SectionThatDoesNotFitIsCutAndClosedWithTwoZeros)
 {
     // The whole list "ab=12\0cd\0\0" takes 10 bytes.

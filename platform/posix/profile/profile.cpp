@@ -71,22 +71,23 @@ std::string utf8_to_utf16le(const std::string& text)
     return out;
 }
 
-// A program's code-page text as the profile holds it.
-std::string to_profile_text(const ini_profile& profile, const std::string& text)
+// A program's code-page text as the profile holds it: as UTF-8 in a
+// Unicode profile.
+std::string to_profile_text(bool unicode, const std::string& text)
 {
     std::string utf8;
-    if (!is_unicode(profile) || text_to_utf8_bytes(text, &utf8) != PLAT_OK)
+    if (!unicode || text_to_utf8_bytes(text, &utf8) != PLAT_OK)
         return text;
     return utf8;
 }
 
 // The profile's text as a program reads it: a character the code page
 // lacks becomes '?', as the profile service converts it.
-std::string to_program_text(const ini_profile& profile, const std::string& text)
+std::string to_program_text(bool unicode, const std::string& text)
 {
     std::string ansi;
-    if (!is_unicode(profile) || text_from_utf8_bytes(text, &ansi) == PLAT_OK)
-        return is_unicode(profile) ? ansi : text;
+    if (!unicode || text_from_utf8_bytes(text, &ansi) == PLAT_OK)
+        return unicode ? ansi : text;
     ansi.clear();
     for (size_t i = 0; i < text.size();) {
         size_t n = 1;
@@ -101,10 +102,10 @@ std::string to_program_text(const ini_profile& profile, const std::string& text)
 
 // Appends text as a program reads it; a code-page profile's text as it is,
 // without a copy.
-void append_program_text(const ini_profile& profile, const std::string& text, std::string* out)
+void append_program_text(bool unicode, std::string_view text, std::string* out)
 {
-    if (is_unicode(profile))
-        out->append(to_program_text(profile, text));
+    if (unicode)
+        out->append(to_program_text(unicode, std::string(text)));
     else
         out->append(text);
 }
@@ -146,36 +147,102 @@ std::string_view up_to_zero(std::string_view s)
     return s.substr(0, s.find('\0'));
 }
 
-void parse_line(std::string_view raw, ini_profile* profile)
+// One line of a file as the service reads it.
+enum line_kind { LINE_BLANK, LINE_HEADER, LINE_KEY };
+
+struct read_line {
+    line_kind kind;
+    std::string_view name;    // the section's name, or the key's
+    std::string_view value;
+    bool has_value;           // the key's line holds an '='
+    bool nothing_before_equals;
+};
+
+read_line classify_line(std::string_view raw)
 {
+    read_line read = {LINE_BLANK, {}, {}, false, false};
     std::string_view line = trim(raw);
     if (line.empty())
-        return;
+        return read;
     if (line[0] == '[') {
         // The name runs to the last ']'; text after it is dropped.
         size_t close = line.rfind(']');
         if (close != std::string_view::npos && close > 0) {
-            profile->sections.emplace_back();
-            profile->sections.back().name = up_to_zero(trim(line.substr(1, close - 1)));
-            return;
+            read.kind = LINE_HEADER;
+            read.name = up_to_zero(trim(line.substr(1, close - 1)));
+            return read;
         }
     }
-    ini_line entry;
+    read.kind = LINE_KEY;
     size_t equals = line.find('=');
-    entry.has_value = equals != std::string_view::npos;
-    // A line with no name directly after another nameless line of its
-    // section is dropped, as the profile service drops it: of "=", "=="
-    // and " = x " in a row only the first is kept.
-    std::vector<ini_line>& lines = profile->sections.back().lines;
-    if (equals != std::string_view::npos && trim(line.substr(0, equals)).empty() &&
-        !lines.empty() && lines.back().name.empty())
-        return;
-    if (entry.has_value) {
-        entry.name = up_to_zero(trim(line.substr(0, equals)));
-        entry.value = up_to_zero(trim_left(line.substr(equals + 1)));
+    read.has_value = equals != std::string_view::npos;
+    if (read.has_value) {
+        std::string_view before = trim(line.substr(0, equals));
+        read.nothing_before_equals = before.empty();
+        read.name = up_to_zero(before);
+        read.value = up_to_zero(trim_left(line.substr(equals + 1)));
     } else {
-        entry.name = up_to_zero(line);
+        read.name = up_to_zero(line);
     }
+    return read;
+}
+
+// A line with no name directly after another nameless line of its section
+// is dropped, as the profile service drops it: of "=", "==" and " = x " in
+// a row only the first is kept.
+bool dropped_as_nameless(const read_line& read, bool last_kept_nameless)
+{
+    return read.nothing_before_equals && last_kept_nameless;
+}
+
+// The lines of a file's text one at a time. A line ends at CR or at LF
+// alike; the empty line between CR and LF is dropped as every blank line
+// is. The next CR and the next LF are each looked for only once the lines
+// have passed them.
+struct line_walk {
+    std::string_view text;
+    size_t start;
+    size_t next_cr;
+    size_t next_lf;
+};
+
+line_walk start_walk(std::string_view text, size_t start)
+{
+    return {text, start, std::min(text.find('\r', start), text.size()),
+            std::min(text.find('\n', start), text.size())};
+}
+
+bool next_line(line_walk* walk, std::string_view* line)
+{
+    if (walk->start >= walk->text.size())
+        return false;
+    if (walk->next_cr < walk->start)
+        walk->next_cr = std::min(walk->text.find('\r', walk->start), walk->text.size());
+    if (walk->next_lf < walk->start)
+        walk->next_lf = std::min(walk->text.find('\n', walk->start), walk->text.size());
+    const size_t end = std::min(walk->next_cr, walk->next_lf);
+    *line = walk->text.substr(walk->start, end - walk->start);
+    walk->start = end + 1;
+    return true;
+}
+
+void parse_line(std::string_view raw, ini_profile* profile)
+{
+    const read_line read = classify_line(raw);
+    if (read.kind == LINE_BLANK)
+        return;
+    if (read.kind == LINE_HEADER) {
+        profile->sections.emplace_back();
+        profile->sections.back().name = read.name;
+        return;
+    }
+    std::vector<ini_line>& lines = profile->sections.back().lines;
+    if (dropped_as_nameless(read, !lines.empty() && lines.back().name.empty()))
+        return;
+    ini_line entry;
+    entry.name = read.name;
+    entry.value = read.value;
+    entry.has_value = read.has_value;
     lines.push_back(std::move(entry));
 }
 
@@ -186,6 +253,8 @@ bool unicode_names;
 
 bool same_name(const std::string& a, const std::string& b)
 {
+    if (a == b)
+        return true;   // the same bytes are the same name, without a conversion
     return unicode_names ? text_compare_nocase(a, b) == 0 : text_equal_ansi_nocase(a, b);
 }
 
@@ -271,33 +340,39 @@ void ini_parse(const std::string& bytes, ini_profile* profile)
     }
     if (profile->utf8_mark)
         start = 3;
-    // A line ends at CR or at LF alike; the empty line between CR and LF
-    // is dropped as every blank line is. The next CR and the next LF are
-    // each looked for only once the lines have passed them.
-    size_t next_cr = std::min(bytes.find('\r', start), bytes.size());
-    size_t next_lf = std::min(bytes.find('\n', start), bytes.size());
-    while (start < bytes.size()) {
-        if (next_cr < start)
-            next_cr = std::min(bytes.find('\r', start), bytes.size());
-        if (next_lf < start)
-            next_lf = std::min(bytes.find('\n', start), bytes.size());
-        const size_t end = std::min(next_cr, next_lf);
-        parse_line(std::string_view(bytes).substr(start, end - start), profile);
-        start = end + 1;
-    }
+    line_walk walk = start_walk(bytes, start);
+    std::string_view line;
+    while (next_line(&walk, &line))
+        parse_line(line, profile);
 }
 
 std::string ini_serialize(const ini_profile& profile)
 {
-    std::string out = profile.utf8_mark && !profile.utf16_mark ? UTF8_MARK : "";
+    // The text is put together piece by piece in one string made at its
+    // size, not from a string for each header and value.
+    size_t size = 3;
+    for (const ini_section& section : profile.sections) {
+        size += section.name.size() + 4;
+        for (const ini_line& line : section.lines)
+            size += line.name.size() + line.value.size() + 3;
+    }
+    std::string out;
+    out.reserve(size);
+    if (profile.utf8_mark && !profile.utf16_mark)
+        out += UTF8_MARK;
     for (const ini_section& section : profile.sections) {
         // A nameless section has no header to write.
-        if (!section.name.empty())
-            out += "[" + section.name + "]\r\n";
+        if (!section.name.empty()) {
+            out += '[';
+            out += section.name;
+            out += "]\r\n";
+        }
         for (const ini_line& line : section.lines) {
             out += line.name;
-            if (line.has_value)
-                out += "=" + line.value;
+            if (line.has_value) {
+                out += '=';
+                out += line.value;
+            }
             out += "\r\n";
         }
     }
@@ -310,8 +385,8 @@ bool ini_apply_write(ini_profile* profile, const char* section, const char* key,
                      const char* value)
 {
     unicode_names = is_unicode(*profile);
-    std::string section_text = to_profile_text(*profile, section);
-    std::string key_text = key != NULL ? to_profile_text(*profile, key) : std::string();
+    std::string section_text = to_profile_text(unicode_names, section);
+    std::string key_text = key != NULL ? to_profile_text(unicode_names, key) : std::string();
     bool changed;
     if (key == NULL) {
         changed = delete_section(profile, section_text.c_str());
@@ -319,7 +394,7 @@ bool ini_apply_write(ini_profile* profile, const char* section, const char* key,
         changed = delete_key(profile, section_text.c_str(), key_text.c_str());
     } else {
         ini_line* line = find_or_add(profile, section_text.c_str(), key_text.c_str());
-        std::string new_value(trim_left(to_profile_text(*profile, value)));
+        std::string new_value(trim_left(to_profile_text(unicode_names, value)));
         changed = !line->has_value || line->value != new_value;
         line->value = new_value;
         line->has_value = true;
@@ -328,54 +403,122 @@ bool ini_apply_write(ini_profile* profile, const char* section, const char* key,
     return changed;
 }
 
-uint32_t ini_copy_section(const ini_profile& profile, const char* section,
-                          char* buffer, uint32_t size)
+namespace {
+
+// Whether a line of a section is part of its list. Comment lines are not,
+// nor a line with neither name nor '=' (one that begins with a NUL): its
+// empty string would end the list for every reader.
+bool listed(std::string_view name, bool has_value)
 {
-    // The whole block first: each line as one zero-terminated string, then
-    // the closing zero. Comment lines are not part of it, nor a line with
-    // neither name nor '=' (one that begins with a NUL): its empty string
-    // would end the list for every reader.
-    if (buffer == NULL)
-        return 0;
-    std::string block;
-    unicode_names = is_unicode(profile);
-    std::string section_text = to_profile_text(profile, section);
-    for (const ini_section& s : profile.sections) {
-        if (!same_name(s.name, section_text))
-            continue;
-        for (const ini_line& line : s.lines) {
-            if (!line.name.empty() && line.name[0] == ';')
-                continue;
-            if (line.name.empty() && !line.has_value)
-                continue;
-            append_program_text(profile, line.name, &block);
-            if (line.has_value) {
-                block.push_back('=');
-                append_program_text(profile, line.value, &block);
-            }
-            block.push_back('\0');
-        }
-        break;
+    if (!name.empty() && name[0] == ';')
+        return false;
+    return !name.empty() || has_value;
+}
+
+// Adds a line to the list in block, as a program reads it, if it is listed.
+void list_line(bool unicode, std::string_view name, bool has_value, std::string_view value,
+               std::string* block)
+{
+    if (!listed(name, has_value))
+        return;
+    append_program_text(unicode, name, block);
+    if (has_value) {
+        block->push_back('=');
+        append_program_text(unicode, value, block);
     }
-    unicode_names = false;
-    block.push_back('\0');
-    uint32_t count = (uint32_t)block.size() - 1;
+    block->push_back('\0');
+}
+
+// The list in block (each line one zero-terminated string) into buffer
+// (size bytes), closed with a second zero.
+uint32_t copy_list(std::string* block, char* buffer, uint32_t size)
+{
+    block->push_back('\0');
+    uint32_t count = (uint32_t)block->size() - 1;
 
     if (count == 0 || size < 2) {
         // An empty list, or no room for any list: never beyond size bytes.
         memset(buffer, 0, size < 2 ? size : 2);
         return 0;
     }
-    if (block.size() < size) {
-        memcpy(buffer, block.data(), block.size());
+    if (block->size() < size) {
+        memcpy(buffer, block->data(), block->size());
         return count;
     }
     // It does not fit (or fills the buffer to the last byte, which the
     // service reports the same way): the block is cut at size bytes and
     // closed with two zeros, so the last string may be cut short.
-    memcpy(buffer, block.data(), size);
+    memcpy(buffer, block->data(), size);
     buffer[size - 2] = '\0';
     buffer[size - 1] = '\0';
     return size - 2;
+}
+
+}   // namespace
+
+uint32_t ini_copy_section(const ini_profile& profile, const char* section,
+                          char* buffer, uint32_t size)
+{
+    // The whole block first, then as much of it as fits.
+    if (buffer == NULL)
+        return 0;
+    std::string block;
+    const bool unicode = is_unicode(profile);
+    unicode_names = unicode;
+    std::string section_text = to_profile_text(unicode, section);
+    for (const ini_section& s : profile.sections) {
+        if (!same_name(s.name, section_text))
+            continue;
+        for (const ini_line& line : s.lines)
+            list_line(unicode, line.name, line.has_value, line.value, &block);
+        break;
+    }
+    unicode_names = false;
+    return copy_list(&block, buffer, size);
+}
+
+uint32_t ini_read_section(const std::string& bytes, const char* section,
+                          char* buffer, uint32_t size)
+{
+    if (buffer == NULL)
+        return 0;
+    const bool utf16 = bytes.compare(0, 2, UTF16LE_MARK) == 0;
+    const std::string utf16_text = utf16 ? utf16le_to_utf8(bytes, 2) : std::string();
+    // A UTF-8 mark at the start of UTF-16 text belongs to the first line's
+    // name, which the profile puts right.
+    if (utf16 && utf16_text.compare(0, 3, UTF8_MARK) == 0) {
+        ini_profile profile;
+        ini_parse(bytes, &profile);
+        return ini_copy_section(profile, section, buffer, size);
+    }
+    const bool utf8 = !utf16 && bytes.compare(0, 3, UTF8_MARK) == 0;
+    const bool unicode = utf8 || utf16;
+    // The lines go to the list straight from the walk: the list is the
+    // first section of the name, whose lines run to the next header.
+    std::string block;
+    unicode_names = unicode;
+    const std::string section_text = to_profile_text(unicode, section);
+    bool in_section = same_name(std::string(), section_text);   // the nameless one
+    bool last_kept_nameless = false;
+    line_walk walk = utf16 ? start_walk(utf16_text, 0) : start_walk(bytes, utf8 ? 3 : 0);
+    std::string_view raw;
+    while (next_line(&walk, &raw)) {
+        const read_line read = classify_line(raw);
+        if (read.kind == LINE_BLANK)
+            continue;
+        if (read.kind == LINE_HEADER) {
+            if (in_section)
+                break;
+            in_section = same_name(std::string(read.name), section_text);
+            last_kept_nameless = false;
+            continue;
+        }
+        if (!in_section || dropped_as_nameless(read, last_kept_nameless))
+            continue;
+        last_kept_nameless = read.name.empty();
+        list_line(unicode, read.name, read.has_value, read.value, &block);
+    }
+    unicode_names = false;
+    return copy_list(&block, buffer, size);
 }
 #endif

@@ -52,5 +52,10 @@ bool ini_apply_write(ini_profile* profile, const char* section, const char* key,
 uint32_t ini_copy_section(const ini_profile& profile, const char* section,
                           char* buffer, uint32_t size);
 
+// The same over a file's bytes: what ini_parse and ini_copy_section give,
+// without holding the whole file as a profile to list one section.
+uint32_t ini_read_section(const std::string& bytes, const char* section,
+                          char* buffer, uint32_t size);
+
 #endif
 #endif

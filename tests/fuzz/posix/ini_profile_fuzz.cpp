@@ -10,8 +10,9 @@
 //
 // Properties, for every file: nothing is read or written outside a caller's
 // block, however small; a list that does not fit is its first bytes closed
-// with two zeros. For a file that the service reads back as it writes it
-// (a nameless section or a name ending at a NUL after a blank is not):
+// with two zeros; a list read from the file is the one its profile gives.
+// For a file that the service reads back as it writes it (a nameless
+// section or a name ending at a NUL after a blank is not):
 // the write changes exactly one line, the key's first line in the
 // section's first occurrence, or adds it at the section's end, or adds the
 // section at the end of the file; read back, the section lists the key with
@@ -143,6 +144,15 @@ static std::vector<std::string> read_list(const char* file, const std::string& s
     return split_list(block.get(), count);
 }
 
+// The list read from the file is the one the profile of its bytes gives.
+static void check_against_profile(const ini_profile& profile, const std::string& section,
+                                  uint32_t size, const section_list& list)
+{
+    std::unique_ptr<char[]> block(new char[size]);
+    uint32_t count = ini_copy_section(profile, section.c_str(), block.get(), size);
+    FUZZ_CHECK(count == list.count && memcmp(block.get(), list.raw.data(), list.raw.size()) == 0);
+}
+
 // A small block gets the list's first bytes and two closing zeros.
 static void check_small_read(const char* file, const std::string& section, uint32_t size,
                              const section_list& list)
@@ -211,23 +221,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ini_parse(ini_serialize(before), &reread);
     const bool stable = same_profile(before, reread);
 
-    // In memory: the write changes exactly the expected line.
-    ini_profile written = before;
-    bool changed = ini_apply_write(&written, section.c_str(), key.c_str(), value.c_str());
-    ini_profile after;
-    ini_parse(ini_serialize(written), &after);
+    // In memory: the write changes exactly the expected line. It is made on
+    // the profile read back, which is the one before when the file is
+    // stable; an unstable file has no expected line.
     // The model below writes the code page text as it is, which is how a
     // file with no byte-order mark holds it. A marked file holds Unicode,
     // which code page text need not survive, and a write can make a mark
     // (a key whose name begins with one, at the start of an empty file):
     // the scenarios of marked files check those, here they are only read
     // and written.
-    const bool plain = !before.utf8_mark && !before.utf16_mark &&
-                       !after.utf8_mark && !after.utf16_mark;
-    if (stable && plain) {
-        ini_profile expected = expected_after_write(before, section, key, value);
-        FUZZ_CHECK(same_profile(after, expected));
-        FUZZ_CHECK(changed == !same_profile(before, expected));
+    bool plain = !before.utf8_mark && !before.utf16_mark;
+    if (stable) {
+        ini_profile& written = reread;
+        bool changed = ini_apply_write(&written, section.c_str(), key.c_str(), value.c_str());
+        ini_profile after;
+        ini_parse(ini_serialize(written), &after);
+        plain = plain && !after.utf8_mark && !after.utf16_mark;
+        if (plain) {
+            ini_profile expected = expected_after_write(before, section, key, value);
+            FUZZ_CHECK(same_profile(after, expected));
+            FUZZ_CHECK(changed == !same_profile(before, expected));
+        }
     }
 
     // Through the platform calls on a scratch file.
@@ -243,6 +257,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<std::string> list_before = read_list(file, section, room, &raw_before);
     std::vector<std::string> other_before = read_list(file, other_section, room, &raw_other_before);
     check_small_read(file, section, data[0] % 64, raw_before);
+    check_against_profile(before, section, room, raw_before);
+    check_against_profile(before, other_section, room, raw_other_before);
 
     FUZZ_CHECK(plat_ini_write(file, section.c_str(), key.c_str(), value.c_str()) == PLAT_OK);
     std::vector<std::string> list_after = read_list(file, section, room, &raw_after);
