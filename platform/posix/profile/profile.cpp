@@ -239,6 +239,10 @@ void parse_line(std::string_view raw, ini_profile* profile)
     std::vector<ini_line>& lines = profile->sections.back().lines;
     if (dropped_as_nameless(read, !lines.empty() && lines.back().name.empty()))
         return;
+    // Room for a few lines at once: most sections hold only a few, which
+    // then take one list each instead of one per doubling.
+    if (lines.empty())
+        lines.reserve(8);
     ini_line entry;
     entry.name = read.name;
     entry.value = read.value;
