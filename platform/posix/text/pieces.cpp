@@ -1,6 +1,8 @@
 // Code-page text and UTF-8 over bytes that may hold zeros, as the registry
 // stores multi strings and strings with their terminator.
 #ifndef _WIN32
+#include <string.h>
+
 #include "platform.h"
 #include "text/text.h"
 
@@ -14,23 +16,27 @@ static int convert_pieces(const std::string& in, std::string* out, bool to_utf8)
         *out = in;
         return PLAT_OK;
     }
+    // Each piece is zero-terminated where it stands in the text (by the zero
+    // after it or by the string's own), and is converted straight into the
+    // room made for it at the end of out.
     out->clear();
-    std::string piece_out;
     size_t start = 0;
     while (start <= in.size()) {
         size_t end = in.find('\0', start);
         if (end == std::string::npos)
             end = in.size();
-        std::string piece = in.substr(start, end - start);
-        if (!piece.empty()) {
-            piece_out.assign(piece.size() * 3 + 1, '\0');
-            int status = to_utf8 ? posix_to_utf8_replacing(piece.c_str(), &piece_out[0], piece_out.size())
-                                 : posix_from_utf8_replacing(piece.c_str(), &piece_out[0], piece_out.size());
+        if (end > start) {
+            const size_t at = out->size();
+            const size_t room = (end - start) * 3 + 1;
+            out->resize(at + room);
+            const char* piece = in.c_str() + start;
+            int status = to_utf8 ? posix_to_utf8_replacing(piece, &(*out)[at], room)
+                                 : posix_from_utf8_replacing(piece, &(*out)[at], room);
             if (status != PLAT_OK) {
                 out->clear();
                 return status == PLAT_MORE_DATA ? PLAT_FAILED : status;
             }
-            out->append(piece_out.c_str());
+            out->resize(at + strlen(out->c_str() + at));
         }
         if (end < in.size())
             out->push_back('\0');
