@@ -80,7 +80,9 @@ bool text_equal_ansi_nocase(const std::string& a, const std::string& b)
     // and the folding fold as bytes: compared so without converting them.
     if (text_is_ascii(a) && text_is_ascii(b))
         return equal_bytes_nocase(a, b);
-    std::string ua, ub;
+    // Names are compared over and over (every section and key of a file
+    // read), so the conversions reuse their strings from call to call.
+    thread_local std::string ua, ub;
     if (text_to_utf8_bytes(a, &ua) == PLAT_OK && text_to_utf8_bytes(b, &ub) == PLAT_OK)
         return text_compare_nocase(ua, ub) == 0;
     return equal_bytes_nocase(a, b);
