@@ -111,6 +111,7 @@ static ini_profile expected_after_write(const ini_profile& before, const std::st
 static std::vector<std::string> split_list(const char* block, uint32_t count)
 {
     std::vector<std::string> entries;
+    entries.reserve(count / 2);   // every entry takes two bytes or more
     for (uint32_t at = 0; at < count;) {
         std::string entry(block + at);
         entries.push_back(entry);
