@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs per second of every fuzz target: each runs for a fixed time from its
 # seed corpus in code page 932, and libFuzzer's own count is printed, with
-# what 10 million runs of the target would take at that speed. Prints table
+# what 10 million runs of the target would take at that speed, and its runs
+# per second of CPU time. Prints table
 # rows (bench/table.py); --header makes a table of its own.
 #   bench/fuzz_speed.sh [fuzz build dir] [--header]
 # Without a build dir the targets are built as tests/fuzz/run.sh builds them
@@ -22,10 +23,13 @@ trap 'rm -rf "$work"' EXIT
 for target in "$build"/bin/fuzz_*; do
   name=${target##*/fuzz_}
   mkdir -p "$work/$name"
-  QUILLBAY_CODEPAGE=932 "$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    "$work/$name" "$repo/tests/fuzz/corpus/$name" > "$work/$name.log" 2>&1 ||
+  # The CPU time beside the wall time: on a busy machine it is the steadier.
+  TIMEFORMAT='%U %S'
+  { time QUILLBAY_CODEPAGE=932 "$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+      "$work/$name" "$repo/tests/fuzz/corpus/$name" > "$work/$name.log" 2>&1; } 2> "$work/$name.cpu" ||
     { tail -n 20 "$work/$name.log" >&2; exit 1; }
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
-  echo "fuzz $name: $runs runs in $seconds s"
+  cpu=$(awk '{ printf "%.2f", $1 + $2 }' "$work/$name.cpu")
+  echo "fuzz $name: $runs runs in $seconds s (CPU $cpu s)"
 done > "$work/speed.out"
 python3 "$here/table.py" fuzz "$work/speed.out"

@@ -20,8 +20,8 @@ which a busy machine disturbs least, and its AIM is the most the ratio may
 be; peak shows one peak size against a fixed most, in KB. overhead turns the
 summary lines of bench/ravick_overhead.sh into rows; loop turns the summary
 line of tests/tex/editor_loop.py --bench into one; fuzz turns the lines of
-bench/fuzz_speed.sh into a row per target, with the time 10 million runs
-would take. scale sets one command
+bench/fuzz_speed.sh into a row per target, with its runs per CPU second
+beside and the time 10 million runs would take. scale sets one command
 measured at three sizes side by side: the 16x time against its aim, and the
 growth over 1x (4x and 16x for n, a little more for n log n, 16x and 256x
 for n^2). Wall-clock medians are the figures;
@@ -41,7 +41,7 @@ OVERHEAD_ROWS = {
     "latex": ("ravick with pdftex, small LaTeX document (bench/ravick_overhead.sh)", "latex", "-"),
 }
 # A line of bench/fuzz_speed.sh.
-FUZZ_LINE = re.compile(r"^fuzz (\S+): (\d+) runs in (\d+) s$")
+FUZZ_LINE = re.compile(r"^fuzz (\S+): (\d+) runs in (\d+) s \(CPU ([\d.]+) s\)$")
 # The summary line of tests/tex/editor_loop.py --bench.
 LOOP_LINE = re.compile(r"^editor loop: (\d+) documents, (\d+) engine runs in ([\d.]+) s; "
                        r"latexmk: (\d+) engine runs in ([\d.]+) s$")
@@ -125,9 +125,12 @@ def main(argv):
             if not match:
                 continue
             target, runs, seconds = match.group(1), int(match.group(2)), int(match.group(3))
+            cpu_seconds = float(match.group(4))
             per_second = runs / seconds
+            per_cpu_second = runs / cpu_seconds if cpu_seconds > 0 else float("inf")
             hours = 10_000_000 / per_second / 3600 if per_second > 0 else float("inf")
-            row(f"fuzz target {target}, code page 932, runs per second", f"{per_second:,.0f}/s", "-",
+            row(f"fuzz target {target}, code page 932, runs per second",
+                f"{per_second:,.0f}/s (CPU {per_cpu_second:,.0f}/s)", "-",
                 f"10 million runs: {hours:.1f} h", "-", "-")
             found += 1
         if found == 0:
