@@ -21,7 +21,7 @@ be; peak shows one peak size against a fixed most, in KB. overhead turns the
 summary lines of bench/ravick_overhead.sh into rows; loop turns the summary
 line of tests/tex/editor_loop.py --bench into one; fuzz turns the lines of
 bench/fuzz_speed.sh into a row per target, with its runs per CPU second
-beside and the time 10 million runs would take. scale sets one command
+of the whole process beside and the time 10 million runs would take. scale sets one command
 measured at three sizes side by side: the 16x time against its aim, and the
 growth over 1x (4x and 16x for n, a little more for n log n, 16x and 256x
 for n^2). Wall-clock medians are the figures;
