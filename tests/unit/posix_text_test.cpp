@@ -200,32 +200,36 @@ TEST(PosixEncoding, CodePage932FollowsWinesTable)
     ASSERT_TRUE(wide + 0x10000 <= w.size() && rows + 256 <= w.size());
 
     int differences = 0;
-    for (unsigned lead = 1; lead < 256; ++lead) {
-        unsigned row = w[rows + lead];
-        for (unsigned trail = row != 0 ? 1 : 0; trail < (row != 0 ? 256u : 1u); ++trail) {
-            char ansi[3] = {(char)lead, (char)trail, '\0'};
-            unsigned expected = row != 0 ? w[rows + row + trail] : w[single + lead];
+    // Twice: the conversions are kept as they are first made, and the
+    // second pass reads them back from there.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (unsigned lead = 1; lead < 256; ++lead) {
+            unsigned row = w[rows + lead];
+            for (unsigned trail = row != 0 ? 1 : 0; trail < (row != 0 ? 256u : 1u); ++trail) {
+                char ansi[3] = {(char)lead, (char)trail, '\0'};
+                unsigned expected = row != 0 ? w[rows + row + trail] : w[single + lead];
+                char out[8];
+                if (posix_to_utf8_replacing(ansi, out, sizeof out) != PLAT_OK || out != utf8_of(expected)) {
+                    ADD_FAILURE() << std::hex << "bytes " << lead << " " << trail << " want U+" << expected;
+                    if (++differences > 20)
+                        return;
+                }
+            }
+        }
+        for (unsigned cp = 1; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp < 0xE000)
+                continue;
+            unsigned code = w[wide + cp];
+            std::string expected;
+            if (code > 0xFF)
+                expected += (char)(code >> 8);
+            expected += (char)code;
             char out[8];
-            if (posix_to_utf8_replacing(ansi, out, sizeof out) != PLAT_OK || out != utf8_of(expected)) {
-                ADD_FAILURE() << std::hex << "bytes " << lead << " " << trail << " want U+" << expected;
+            if (posix_from_utf8_replacing(utf8_of(cp).c_str(), out, sizeof out) != PLAT_OK || out != expected) {
+                ADD_FAILURE() << std::hex << "U+" << cp << " want " << code;
                 if (++differences > 20)
                     return;
             }
-        }
-    }
-    for (unsigned cp = 1; cp < 0x10000; ++cp) {
-        if (cp >= 0xD800 && cp < 0xE000)
-            continue;
-        unsigned code = w[wide + cp];
-        std::string expected;
-        if (code > 0xFF)
-            expected += (char)(code >> 8);
-        expected += (char)code;
-        char out[8];
-        if (posix_from_utf8_replacing(utf8_of(cp).c_str(), out, sizeof out) != PLAT_OK || out != expected) {
-            ADD_FAILURE() << std::hex << "U+" << cp << " want " << code;
-            if (++differences > 20)
-                return;
         }
     }
 }

@@ -45,6 +45,9 @@ bool text_is_lead_byte(unsigned char b)
 
 size_t text_char_len(const char* s)
 {
+    // Most bytes are ASCII, which is never a lead byte: no code page to ask.
+    if ((unsigned char)s[0] < 0x80)
+        return 1;
     return text_is_lead_byte((unsigned char)s[0]) && s[1] != '\0' ? 2 : 1;
 }
 #endif

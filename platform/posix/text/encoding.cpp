@@ -7,6 +7,8 @@
 #include <iconv.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "platform.h"
 #include "text/text.h"
 
@@ -135,9 +137,49 @@ int cp1252_from_utf8(const char* utf8, char* out, size_t out_size)
 // text had no character there.
 const unsigned CP932_DEFAULT_CHAR = 0x30FB;
 
-size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
+// The pair lead, trail through iconv: its code point, or 0 when iconv
+// refuses it (no pair decodes to U+0000).
+unsigned cp932_pair_from_iconv(unsigned char lead, unsigned char trail)
 {
     static iconv_t cd = iconv_open("UTF-16LE", "CP932");
+    if (cd == (iconv_t)-1)
+        return 0;
+    unsigned char pair[2] = {lead, trail};
+    unsigned char unit[4];
+    char* src = (char*)pair;
+    size_t src_left = 2;
+    char* dst = (char*)unit;
+    size_t dst_left = sizeof unit;
+    iconv(cd, NULL, NULL, NULL, NULL);
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == (size_t)-1 || dst_left != 2)
+        return 0;
+    return (unsigned)unit[0] | (unsigned)unit[1] << 8;
+}
+
+// Each pair is asked of iconv once and kept: a name of a few characters
+// would otherwise cost two iconv calls a character, every time it is
+// converted or compared. Rows are kept by lead byte, and an entry holds
+// its code point with PAIR_KNOWN set (PAIR_NONE where iconv refused it).
+// The entries are atomic so that threads filling the same one race
+// harmlessly: each writes the same value.
+const unsigned PAIR_KNOWN = 1u << 31;
+const unsigned PAIR_NONE = PAIR_KNOWN | 0x7FFFFFFF;
+
+unsigned cp932_pair(unsigned char lead, unsigned char trail)
+{
+    static std::atomic<unsigned> pairs[256][256];
+    std::atomic<unsigned>& entry = pairs[lead][trail];
+    unsigned known = entry.load(std::memory_order_relaxed);
+    if (known == 0) {
+        unsigned cp = cp932_pair_from_iconv(lead, trail);
+        known = cp != 0 ? PAIR_KNOWN | cp : PAIR_NONE;
+        entry.store(known, std::memory_order_relaxed);
+    }
+    return known == PAIR_NONE ? 0 : known & ~PAIR_KNOWN;
+}
+
+size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
+{
     *exact = true;
     unsigned char b = s[0];
     if (b < 0x80) {
@@ -156,15 +198,9 @@ size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
     // A lead byte takes the byte after it, whatever it is; only the
     // terminator is never taken.
     size_t n = s[1] != '\0' ? 2 : 1;
-    unsigned char unit[4];
-    char* src = (char*)s;
-    size_t src_left = n;
-    char* dst = (char*)unit;
-    size_t dst_left = sizeof unit;
-    iconv(cd, NULL, NULL, NULL, NULL);
-    if (cd != (iconv_t)-1 && n == 2 && iconv(cd, &src, &src_left, &dst, &dst_left) != (size_t)-1 &&
-        dst_left == 2) {
-        *cp = (unsigned)unit[0] | (unsigned)unit[1] << 8;
+    unsigned pair = n == 2 ? cp932_pair(b, s[1]) : 0;
+    if (pair != 0) {
+        *cp = pair;
         return 2;
     }
     *cp = CP932_DEFAULT_CHAR;
@@ -177,18 +213,10 @@ size_t cp932_decode(const unsigned char* s, unsigned* cp, bool* exact)
 // when it has none. Windows writes no character for U+301C WAVE DASH and
 // its kin, which iconv sends one way onto their full-width look-alikes, so
 // only what decodes back counts.
-size_t cp932_encode(unsigned cp, unsigned char out[2])
+size_t cp932_encode_by_iconv(unsigned cp, unsigned char out[2])
 {
     static iconv_t cd = iconv_open("CP932", "UTF-16LE");
-    if (cp <= 0x80) {
-        out[0] = (unsigned char)cp;
-        return 1;
-    }
-    if (cp >= 0xF8F0 && cp <= 0xF8F3) {
-        out[0] = cp == 0xF8F0 ? 0xA0 : (unsigned char)(0xFD + (cp - 0xF8F1));
-        return 1;
-    }
-    if (cd == (iconv_t)-1 || cp > 0xFFFF || (cp >= 0xD800 && cp < 0xE000))
+    if (cd == (iconv_t)-1)
         return 0;
     unsigned char unit[2] = {(unsigned char)cp, (unsigned char)(cp >> 8)};
     unsigned char bytes[3] = {0, 0, 0};
@@ -206,6 +234,46 @@ size_t cp932_encode(unsigned cp, unsigned char out[2])
         return 0;
     memcpy(out, bytes, n);
     return n;
+}
+
+// cp932_encode_by_iconv, with the code page's own single bytes first and
+// each other code point asked of iconv once.
+size_t cp932_encode(unsigned cp, unsigned char out[2])
+{
+    if (cp <= 0x80) {
+        out[0] = (unsigned char)cp;
+        return 1;
+    }
+    if (cp >= 0xF8F0 && cp <= 0xF8F3) {
+        out[0] = cp == 0xF8F0 ? 0xA0 : (unsigned char)(0xFD + (cp - 0xF8F1));
+        return 1;
+    }
+    if (cp > 0xFFFF || (cp >= 0xD800 && cp < 0xE000))
+        return 0;
+    // Kept as the decoding is, by code point: the bytes (a single byte in
+    // the low half, a pair lead first) with ENCODED_KNOWN set, or
+    // ENCODED_NONE.
+    const unsigned ENCODED_KNOWN = 1u << 31;
+    const unsigned ENCODED_NONE = ENCODED_KNOWN | 0x7FFFFFFF;
+    static std::atomic<unsigned> encoded[0x10000];
+    unsigned known = encoded[cp].load(std::memory_order_relaxed);
+    if (known == 0) {
+        unsigned char bytes[2];
+        size_t n = cp932_encode_by_iconv(cp, bytes);
+        known = n == 0   ? ENCODED_NONE
+                : n == 1 ? ENCODED_KNOWN | bytes[0]
+                         : ENCODED_KNOWN | 0x10000 | (unsigned)bytes[0] << 8 | bytes[1];
+        encoded[cp].store(known, std::memory_order_relaxed);
+    }
+    if (known == ENCODED_NONE)
+        return 0;
+    if ((known & 0x10000) == 0) {
+        out[0] = (unsigned char)known;
+        return 1;
+    }
+    out[0] = (unsigned char)(known >> 8);
+    out[1] = (unsigned char)known;
+    return 2;
 }
 
 int cp932_to_utf8(const char* ansi, char* out, size_t out_size, bool replacing)
@@ -282,12 +350,34 @@ size_t utf8_cut_short(const unsigned char* s)
     return n;
 }
 
+// ASCII text is the same bytes in both code pages and in UTF-8, and is
+// copied as it is. false, with nothing written, for any other text; else
+// *status is PLAT_OK, or PLAT_MORE_DATA (out empty) when it does not fit.
+bool copy_ascii(const char* in, char* out, size_t out_size, int* status)
+{
+    size_t n = 0;
+    for (; in[n] != '\0'; ++n)
+        if ((unsigned char)in[n] >= 0x80)
+            return false;
+    if (n >= out_size) {
+        clear(out, out_size);
+        *status = PLAT_MORE_DATA;
+    } else {
+        memcpy(out, in, n + 1);
+        *status = PLAT_OK;
+    }
+    return true;
+}
+
 }   // namespace
 
 int posix_to_utf8(const char* ansi, char* out, size_t out_size)
 {
     if (out_size == 0)
         return PLAT_MORE_DATA;
+    int status;
+    if (copy_ascii(ansi, out, out_size, &status))
+        return status;
     if (text_code_page() != 932)
         return cp1252_to_utf8(ansi, out, out_size);
     return cp932_to_utf8(ansi, out, out_size, false);
@@ -297,6 +387,9 @@ int posix_to_utf8_replacing(const char* ansi, char* out, size_t out_size)
 {
     if (out_size == 0)
         return PLAT_MORE_DATA;
+    int status;
+    if (copy_ascii(ansi, out, out_size, &status))
+        return status;
     if (text_code_page() != 932)
         return cp1252_to_utf8(ansi, out, out_size);
     return cp932_to_utf8(ansi, out, out_size, true);
@@ -306,6 +399,9 @@ int posix_from_utf8(const char* utf8, char* out, size_t out_size)
 {
     if (out_size == 0)
         return PLAT_MORE_DATA;
+    int status;
+    if (copy_ascii(utf8, out, out_size, &status))
+        return status;
     if (text_code_page() != 932)
         return cp1252_from_utf8(utf8, out, out_size);
     return cp932_from_utf8(utf8, out, out_size);
@@ -315,6 +411,9 @@ int posix_from_utf8_replacing(const char* utf8, char* out, size_t out_size)
 {
     if (out_size == 0)
         return PLAT_MORE_DATA;
+    int status;
+    if (copy_ascii(utf8, out, out_size, &status))
+        return status;
     size_t used = 0;
     const unsigned char* s = (const unsigned char*)utf8;
     while (*s) {
