@@ -84,6 +84,37 @@ int native_component(const char* native, const char* start, size_t n, bool* miss
     return PLAT_OK;
 }
 
+// The native path of the components in rest (a full path past its "Z:\"),
+// into native (POSIX_PATH_SIZE bytes, *len used): each component the entry
+// it names, or, once one is missing or as_written is set, its UTF-8 as
+// written.
+int native_walk(const char* rest, bool as_written, char* native, size_t* len)
+{
+    native[0] = '/';
+    native[1] = '\0';
+    *len = 1;
+    bool missing = as_written;
+    const char* p = rest;
+    while (*p != '\0') {
+        const char* start = p;
+        while (*p != '\0' && *p != '\\')
+            p += text_char_len(p);
+        char name[POSIX_PATH_SIZE];
+        int status = native_component(native, start, (size_t)(p - start), &missing, name);
+        if (status != PLAT_OK)
+            return status;
+        if ((*len > 1 && !names_append(native, POSIX_PATH_SIZE, len, "/", 1)) ||
+            !names_append(native, POSIX_PATH_SIZE, len, name, strlen(name)))
+            return PLAT_TOO_LONG;
+        if (*p == '\\') {
+            ++p;
+            if (*p == '\0' && !names_append(native, POSIX_PATH_SIZE, len, "/", 1))
+                return PLAT_TOO_LONG;
+        }
+    }
+    return PLAT_OK;
+}
+
 }   // namespace
 
 int posix_windows_path(const char* native_path, char* out, size_t out_size)
@@ -120,30 +151,19 @@ int posix_native_path(const char* windows_path, char* out, size_t out_size)
     if (full[0] != 'Z' && full[0] != 'z')
         return PLAT_NOT_FOUND;   // no drive but Z:, and no network names
 
-    // Only the bytes in use are written: the rest of the 4 KB stays as it is.
+    // Most names lead to an entry just as they are written: then every
+    // component is stored as written, which the walk would find one look-up
+    // at a time, and one look-up of the whole path shows it. Anything else
+    // (a name in another case, a short name, a missing entry, a name that
+    // cannot be converted) takes the walk.
     char native[POSIX_PATH_SIZE];
-    native[0] = '/';
-    native[1] = '\0';
-    size_t len = 1;
-    bool missing = false;
-    const char* p = full + 3;
-    while (*p != '\0') {
-        const char* start = p;
-        while (*p != '\0' && *p != '\\')
-            p += text_char_len(p);
-        char name[POSIX_PATH_SIZE];
-        status = native_component(native, start, (size_t)(p - start), &missing, name);
-        if (status != PLAT_OK)
-            return status;
-        if ((len > 1 && !names_append(native, sizeof native, &len, "/", 1)) ||
-            !names_append(native, sizeof native, &len, name, strlen(name)))
-            return PLAT_TOO_LONG;
-        if (*p == '\\') {
-            ++p;
-            if (*p == '\0' && !names_append(native, sizeof native, &len, "/", 1))
-                return PLAT_TOO_LONG;
-        }
-    }
+    size_t len = 0;
+    struct stat st;
+    status = native_walk(full + 3, true, native, &len);
+    if (status != PLAT_OK || calls_fstatat(AT_FDCWD, native, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        status = native_walk(full + 3, false, native, &len);
+    if (status != PLAT_OK)
+        return status;
     if (len + 1 > out_size)
         return PLAT_MORE_DATA;
     memcpy(out, native, len + 1);
