@@ -582,6 +582,12 @@ TEST_F(PosixRegistry, AppendedChangesReadBackAndStayBounded)
         for (int i = 0; i < 40; ++i) {
             std::string name = "v" + std::to_string(i);
             set(name.c_str(), PLAT_REG_SZ, std::to_string(round) + std::string(1, '\0'));
+            // Never more than two lines a value, after any change: a file
+            // written whole counts its lines from there.
+            std::string text = file(key_dir_ + "/values.reg");
+            size_t values = round == 0 ? (size_t)i + 1 : 40;
+            ASSERT_LE((size_t)std::count(text.begin(), text.end(), '\n'), 2 * values)
+                << "round " << round << ", value " << i;
         }
     ASSERT_EQ(plat_reg_delete_value(key_, "V7"), PLAT_OK);
     set("new", PLAT_REG_DWORD, std::string("\1\0\0\0", 4));

@@ -23,7 +23,7 @@ void forget_file(reg_value_cache* cache)
     if (cache->file_fd >= 0)
         calls_close(cache->file_fd);
     cache->file_fd = -1;
-    cache->file_lines = 0;
+    cache->file_lines = cache->values.size();
     cache->ragged_end = false;
 }
 
@@ -67,6 +67,29 @@ int load(int dir_fd, reg_value_cache* cache)
     return PLAT_OK;
 }
 
+// Takes the file just written whole from the cache's values as the one
+// loaded, without reading it back: it holds those values, one line each,
+// and nothing else, and a load would give them again (each value's line
+// reads back as the value). Only its stamp is new, kept with the file open
+// for the next change's look and append.
+int take_written(int dir_fd, reg_value_cache* cache)
+{
+    int fd = calls_openat(dir_fd, REG_VALUES_FILE, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return posix_status_from_errno(errno);
+    if (calls_fstat(fd, &cache->stamp) != 0) {
+        int status = posix_status_from_errno(errno);
+        calls_close(fd);
+        return status;
+    }
+    cache->file_fd = fd;
+    cache->file_lines = cache->values.size();
+    cache->ragged_end = false;
+    cache->loaded = true;
+    ++cache->generation;
+    return PLAT_OK;
+}
+
 // Whether the file holds anything but values and its byte-order mark.
 bool has_notes(const reg_file_notes& notes)
 {
@@ -88,7 +111,11 @@ int rewrite(int dir_fd, reg_value_cache* cache)
     int status = store_replace_at(dir_fd, REG_VALUES_FILE, reg_format_values(cache->values, &cache->notes));
     if (status != PLAT_OK)
         return status;
-    return load(dir_fd, cache);
+    // A file with a person's lines is read back, so that they stand where
+    // a load puts them; one of values only holds what the cache holds.
+    if (!cache->notes.mark.empty() || has_notes(cache->notes))
+        return load(dir_fd, cache);
+    return take_written(dir_fd, cache);
 }
 
 // Appends one line to the file the cache holds (the lock is held and the
@@ -189,7 +216,7 @@ void reg_cache_init(reg_value_cache* cache)
     cache->notes = reg_file_notes();
     cache->loaded = false;
     cache->file_fd = -1;
-    cache->file_lines = 0;
+    cache->file_lines = cache->values.size();
     cache->ragged_end = false;
     cache->generation = 0;
 }
