@@ -61,25 +61,39 @@ std::u32string text_fold_key(const std::string& utf8)
     return key;
 }
 
-// ASCII letters folded, every other byte compared as it is.
+// Two bytes alike with ASCII letters folded, every other byte as it is.
+static bool same_byte_nocase(unsigned char x, unsigned char y)
+{
+    return x == y || (x >= 'A' && x <= 'Z' && x + 32 == y) || (y >= 'A' && y <= 'Z' && y + 32 == x);
+}
+
 static bool equal_bytes_nocase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
-        if (x != y && !(x >= 'A' && x <= 'Z' && x + 32 == y) && !(y >= 'A' && y <= 'Z' && y + 32 == x))
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!same_byte_nocase((unsigned char)a[i], (unsigned char)b[i]))
             return false;
-    }
     return true;
 }
 
 bool text_equal_ansi_nocase(const std::string& a, const std::string& b)
 {
-    // Most names are ASCII, which the conversion would leave as they are
-    // and the folding fold as bytes: compared so without converting them.
-    if (text_is_ascii(a) && text_is_ascii(b))
-        return equal_bytes_nocase(a, b);
+    // ASCII bytes are the same characters in every code page, never part
+    // of a double-byte one, and fold only among themselves: names are
+    // compared as bytes for as long as both are ASCII, without converting
+    // them. Two that differ there, or where one of them ends, differ
+    // whatever follows; two wholly ASCII names are settled here.
+    size_t i = 0;
+    for (; i < a.size() && i < b.size(); ++i) {
+        unsigned char x = (unsigned char)a[i], y = (unsigned char)b[i];
+        if (x >= 0x80 || y >= 0x80)
+            break;
+        if (!same_byte_nocase(x, y))
+            return false;
+    }
+    if (i == a.size() || i == b.size())
+        return a.size() == b.size();
     // Names are compared over and over (every section and key of a file
     // read), so the conversions reuse their strings from call to call.
     thread_local std::string ua, ub;
