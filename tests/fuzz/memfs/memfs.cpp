@@ -256,29 +256,34 @@ struct place {
     bool slash;   // the path ends in '/': only a folder fits it
 };
 
-node_ref step(file_system& fs, const node_ref& folder, const char* name, size_t length)
+// What name names in folder, without a copy of the reference: the one its
+// entry holds, the folder's own for ".", or, for "..", the parent put in
+// *up. Null when nothing is there.
+const node_ref* step(file_system& fs, const node_ref& folder, const char* name, size_t length, node_ref* up)
 {
     if (length == 1 && name[0] == '.')
-        return folder;
+        return &folder;
     if (length == 2 && name[0] == '.' && name[1] == '.') {
         if (folder == fs.root)
-            return folder;
-        return folder->links == 0 ? nullptr : folder->parent.lock();
+            return &folder;
+        *up = folder->links == 0 ? nullptr : folder->parent.lock();
+        return *up ? up : nullptr;
     }
     auto entry = folder->entries.find(std::string_view(name, length));
-    return entry == folder->entries.end() ? nullptr : entry->second;
+    return entry == folder->entries.end() ? nullptr : &entry->second;
 }
 
-// The folder a path starts at; 0 or an errno.
-int start_of(int dir_fd, const char* path, node_ref* start)
+// The folder a path starts at; 0 or an errno. The reference stays the
+// tree's or the open file's own for as long as the tree is not changed.
+int start_of(int dir_fd, const char* path, const node_ref** start)
 {
     file_system& fs = the_fs();
     if (path[0] == '/') {
-        *start = fs.root;
+        *start = &fs.root;
         return 0;
     }
     if (dir_fd == AT_FDCWD) {
-        *start = fs.cwd;
+        *start = &fs.cwd;
         return 0;
     }
     open_file* file = file_of(dir_fd);
@@ -286,7 +291,7 @@ int start_of(int dir_fd, const char* path, node_ref* start)
         return EBADF;
     if (!is_folder(file->node))
         return ENOTDIR;
-    *start = file->node;
+    *start = &file->node;
     return 0;
 }
 
@@ -301,11 +306,14 @@ int find(int dir_fd, const char* path, place* where)
     size_t size = strlen(path);
     if (size >= PATH_MAX)
         return ENAMETOOLONG;
-    node_ref at;
+    const node_ref* at;
     int error = start_of(dir_fd, path, &at);
     if (error != 0)
         return error;
     file_system& fs = the_fs();
+    // A walk through ".." holds each parent it takes here, in turn.
+    node_ref up[2];
+    int next_up = 0;
     const char* name = nullptr;
     size_t length = 0;
     for (const char* p = path;;) {
@@ -319,11 +327,13 @@ int find(int dir_fd, const char* path, place* where)
         if ((size_t)(end - p) > NAME_MAX)
             return ENAMETOOLONG;
         if (name != nullptr) {
-            node_ref next = step(fs, at, name, length);
-            if (!next)
+            const node_ref* next = step(fs, *at, name, length, &up[next_up]);
+            if (next == nullptr)
                 return ENOENT;
-            if (!is_folder(next))
+            if (!is_folder(*next))
                 return ENOTDIR;
+            if (next == &up[next_up])
+                next_up = 1 - next_up;
             at = next;
         }
         name = p;
@@ -334,12 +344,13 @@ int find(int dir_fd, const char* path, place* where)
     if (name == nullptr) {
         where->folder = nullptr;
         where->name.clear();
-        where->found = at;
+        where->found = *at;
         return 0;
     }
-    where->folder = at;
+    where->folder = *at;
     where->name.assign(name, length);
-    where->found = step(fs, at, name, length);
+    const node_ref* found = step(fs, *at, name, length, &up[next_up]);
+    where->found = found != nullptr ? *found : nullptr;
     return 0;
 }
 
