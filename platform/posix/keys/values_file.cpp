@@ -185,9 +185,14 @@ std::string reg_format_value(const reg_value& value)
         snprintf(text, sizeof text, "hex(%x):", value.type);
         line += text;
     }
+    // Two lower-case hex digits a byte, as "%02x" writes them.
+    static const char HEX_DIGITS[] = "0123456789abcdef";
+    line.reserve(line.size() + 3 * data.size());
     for (size_t i = 0; i < data.size(); ++i) {
-        snprintf(text, sizeof text, i == 0 ? "%02x" : ",%02x", (unsigned char)data[i]);
-        line += text;
+        if (i > 0)
+            line += ',';
+        line += HEX_DIGITS[(unsigned char)data[i] >> 4];
+        line += HEX_DIGITS[(unsigned char)data[i] & 0x0F];
     }
     return line;
 }
