@@ -105,10 +105,19 @@ bool operator!=(const arena_allocator<T>&, const arena_allocator<U>&) { return f
 
 typedef std::basic_string<char, std::char_traits<char>, arena_allocator<char>> arena_string;
 
-// Names compare as bytes, and are looked up without a copy.
+// Names compare as bytes, and are looked up without a copy. Byte by byte,
+// not through memcmp: libFuzzer intercepts memcmp, and would take every
+// name the tree looks up for a word of the input to try.
 struct name_order {
     typedef void is_transparent;
-    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        size_t common = a.size() < b.size() ? a.size() : b.size();
+        for (size_t i = 0; i < common; ++i)
+            if (a[i] != b[i])
+                return (unsigned char)a[i] < (unsigned char)b[i];
+        return a.size() < b.size();
+    }
 };
 
 arena_string to_arena(std::string_view text) { return arena_string(text.data(), text.size()); }
