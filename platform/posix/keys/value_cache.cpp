@@ -23,7 +23,7 @@ void forget_file(reg_value_cache* cache)
     if (cache->file_fd >= 0)
         calls_close(cache->file_fd);
     cache->file_fd = -1;
-    cache->file_lines = cache->values.size();
+    cache->file_lines = 0;
     cache->ragged_end = false;
 }
 
@@ -216,7 +216,7 @@ void reg_cache_init(reg_value_cache* cache)
     cache->notes = reg_file_notes();
     cache->loaded = false;
     cache->file_fd = -1;
-    cache->file_lines = cache->values.size();
+    cache->file_lines = 0;
     cache->ragged_end = false;
     cache->generation = 0;
 }
