@@ -5,9 +5,9 @@
 // and, for every size, a value-profile feature, which counts only in runs
 // with -use_value_profile. The runs here do not use value profiles, so a
 // comparison of one or two bytes gives libFuzzer nothing, yet the code under
-// test makes one for nearly every byte it reads: the registry's value
-// parser, its name escapes and the store's walks spent a third of a run's
-// instructions in these hooks. The link sends the instrumented code's calls
+// test makes one for nearly every byte it reads: in the format menu
+// target, the registry's value parser, its name escapes and the store's
+// walks spent a sixth of a run's instructions in these hooks. The link sends the instrumented code's calls
 // here (--wrap); the four- and eight-byte hooks stay libFuzzer's own. A run
 // with -use_value_profile wants them back: build without the --wrap options
 // in CMakeLists.txt.
