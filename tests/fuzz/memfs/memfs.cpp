@@ -320,9 +320,9 @@ int find(int dir_fd, const char* path, place* where)
     if (error != 0)
         return error;
     file_system& fs = the_fs();
-    // A walk through ".." holds each parent it takes here, in turn.
-    node_ref up[2];
-    int next_up = 0;
+    // A walk through ".." holds the parent it takes here (the folder it
+    // leaves is read before the holder takes the next one).
+    node_ref up;
     const char* name = nullptr;
     size_t length = 0;
     for (const char* p = path;;) {
@@ -336,13 +336,11 @@ int find(int dir_fd, const char* path, place* where)
         if ((size_t)(end - p) > NAME_MAX)
             return ENAMETOOLONG;
         if (name != nullptr) {
-            const node_ref* next = step(fs, *at, name, length, &up[next_up]);
+            const node_ref* next = step(fs, *at, name, length, &up);
             if (next == nullptr)
                 return ENOENT;
             if (!is_folder(*next))
                 return ENOTDIR;
-            if (next == &up[next_up])
-                next_up = 1 - next_up;
             at = next;
         }
         name = p;
@@ -358,7 +356,7 @@ int find(int dir_fd, const char* path, place* where)
     }
     where->folder = *at;
     where->name.assign(name, length);
-    const node_ref* found = step(fs, *at, name, length, &up[next_up]);
+    const node_ref* found = step(fs, *at, name, length, &up);
     where->found = found != nullptr ? *found : nullptr;
     return 0;
 }
