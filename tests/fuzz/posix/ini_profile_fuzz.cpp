@@ -27,7 +27,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "fuzz_check.h"
 #include "fuzz_file.h"
@@ -108,18 +107,6 @@ static ini_profile expected_after_write(const ini_profile& before, const std::st
     return after;
 }
 
-static std::vector<std::string> split_list(const char* block, uint32_t count)
-{
-    std::vector<std::string> entries;
-    entries.reserve(count / 2);   // every entry takes two bytes or more
-    for (uint32_t at = 0; at < count;) {
-        std::string entry(block + at);
-        entries.push_back(entry);
-        at += (uint32_t)entry.size() + 1;
-    }
-    return entries;
-}
-
 // A section list as the platform call gives it: the count it returns and
 // the bytes it wrote up to the closing zero.
 struct section_list {
@@ -127,31 +114,37 @@ struct section_list {
     std::string raw;
 };
 
-// Reads a section through the platform call into an exactly sized block of
-// size bytes, which the list must fit in.
-static std::vector<std::string> read_list(const char* file, const std::string& section,
-                                          uint32_t size, section_list* raw)
+// Fills a block that a run uses again with what a new one holds, so that
+// no byte a call leaves unwritten can pass for the last call's.
+static void refill(char* block, uint32_t size)
 {
-    std::unique_ptr<char[]> block(new char[size]);
-    uint32_t count = plat_ini_read_section(file, section.c_str(), block.get(), size);
+    memset(block, 0xbe, size);
+}
+
+// Reads a section through the platform call into block, size bytes, which
+// the list must fit in.
+static void read_list(const char* file, const std::string& section, char* block, uint32_t size,
+                      section_list* list)
+{
+    refill(block, size);
+    uint32_t count = plat_ini_read_section(file, section.c_str(), block, size);
     FUZZ_CHECK(count < size - 2);
     FUZZ_CHECK(block[count] == '\0' && (count == 0 || block[count - 1] == '\0'));
     // Every listed line has a name or an '=': no string in it is empty.
     FUZZ_CHECK(count == 0 || block[0] != '\0');
     for (uint32_t i = 1; i < count; ++i)
         FUZZ_CHECK(block[i] != '\0' || block[i - 1] != '\0');
-    raw->count = count;
-    raw->raw = std::string(block.get(), count == 0 ? 2 : count + 1);
-    return split_list(block.get(), count);
+    list->count = count;
+    list->raw.assign(block, count == 0 ? 2 : count + 1);
 }
 
 // The list read from the file is the one the profile of its bytes gives.
 static void check_against_profile(const ini_profile& profile, const std::string& section,
-                                  uint32_t size, const section_list& list)
+                                  char* block, uint32_t size, const section_list& list)
 {
-    std::unique_ptr<char[]> block(new char[size]);
-    uint32_t count = ini_copy_section(profile, section.c_str(), block.get(), size);
-    FUZZ_CHECK(count == list.count && memcmp(block.get(), list.raw.data(), list.raw.size()) == 0);
+    refill(block, size);
+    uint32_t count = ini_copy_section(profile, section.c_str(), block, size);
+    FUZZ_CHECK(count == list.count && memcmp(block, list.raw.data(), list.raw.size()) == 0);
 }
 
 // A small block gets the list's first bytes and two closing zeros.
@@ -173,9 +166,29 @@ static void check_small_read(const char* file, const std::string& section, uint3
     }
 }
 
-static std::string entry_name(const std::string& entry)
+// The list the write should leave: the list before with the key's first
+// entry given the new value, or with the key added at its end.
+static std::string expected_list_after(const section_list& before, const std::string& key,
+                                       const std::string& value)
 {
-    return entry.substr(0, entry.find('='));
+    std::string expected;
+    bool found = false;
+    for (uint32_t at = 0; at < before.count;) {
+        const std::string entry(before.raw.data() + at);
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!found && text_equal_ansi_nocase(name, key)) {
+            expected += name + "=" + value;
+            found = true;
+        } else {
+            expected += entry;
+        }
+        expected.push_back('\0');
+        at += (uint32_t)entry.size() + 1;
+    }
+    if (!found)
+        expected += key + "=" + value + '\0';
+    expected.push_back('\0');
+    return expected;
 }
 
 // The write of key made again on the file's old bytes, with a kill at the
@@ -254,35 +267,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // check that the list fits to tell when it does not.
     const uint32_t room =
         (uint32_t)(2 * (bytes.size() + section.size() + key.size() + value.size()) + 1024);
-    section_list raw_before, raw_other_before, raw_after, raw_other_after;
-    std::vector<std::string> list_before = read_list(file, section, room, &raw_before);
-    std::vector<std::string> other_before = read_list(file, other_section, room, &raw_other_before);
-    check_small_read(file, section, data[0] % 64, raw_before);
-    check_against_profile(before, section, room, raw_before);
-    check_against_profile(before, other_section, room, raw_other_before);
+    // One block for all the full reads: a run allocates it once.
+    std::unique_ptr<char[]> block(new char[room]);
+    section_list before_list, other_before, after_list, other_after;
+    read_list(file, section, block.get(), room, &before_list);
+    read_list(file, other_section, block.get(), room, &other_before);
+    check_small_read(file, section, data[0] % 64, before_list);
+    check_against_profile(before, section, block.get(), room, before_list);
+    check_against_profile(before, other_section, block.get(), room, other_before);
 
     FUZZ_CHECK(plat_ini_write(file, section.c_str(), key.c_str(), value.c_str()) == PLAT_OK);
-    std::vector<std::string> list_after = read_list(file, section, room, &raw_after);
-    std::vector<std::string> other_after = read_list(file, other_section, room, &raw_other_after);
-    check_small_read(file, section, data[0] % 64, raw_after);
+    read_list(file, section, block.get(), room, &after_list);
+    read_list(file, other_section, block.get(), room, &other_after);
+    check_small_read(file, section, data[0] % 64, after_list);
     if (data[1] & 0x80)
         check_kill(file, data + at, size - at, section, key, value);
     if (!stable || !plain)
         return 0;
 
-    std::vector<std::string> expected_list = list_before;
-    bool found = false;
-    for (std::string& entry : expected_list) {
-        if (text_equal_ansi_nocase(entry_name(entry), key)) {
-            entry = entry_name(entry) + "=" + value;
-            found = true;
-            break;
-        }
-    }
-    if (!found)
-        expected_list.push_back(key + "=" + value);
-    FUZZ_CHECK(list_after == expected_list);
+    FUZZ_CHECK(after_list.raw == expected_list_after(before_list, key, value));
     if (!text_equal_ansi_nocase(other_section, section))
-        FUZZ_CHECK(other_after == other_before);
+        FUZZ_CHECK(other_after.raw == other_before.raw && other_after.count == other_before.count);
     return 0;
 }
