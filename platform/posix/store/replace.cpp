@@ -22,20 +22,29 @@
 int store_read_fd(int fd, std::string* data)
 {
     data->clear();
+    // Read straight into the string: room for the whole file as it stands
+    // and a byte more, so that the read that finds its end needs no other
+    // block. A file that grows meanwhile, or tells no size, gets more room
+    // as it fills.
+    size_t room = 4096;
     struct stat info;
     if (calls_fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         if ((unsigned long long)info.st_size > STORE_FILE_LIMIT)
             return PLAT_TOO_LONG;
-        data->reserve((size_t)info.st_size);
+        room = (size_t)info.st_size + 1;
     }
-    char chunk[65536];
+    size_t have = 0;
     for (;;) {
-        ssize_t got = calls_read(fd, chunk, sizeof chunk);
-        if (got == 0)
+        if (data->size() == have)
+            data->resize(have + room);
+        // Never more than a byte past the limit: that byte tells the file too long.
+        size_t want = data->size() - have;
+        if (want > STORE_FILE_LIMIT + 1 - have)
+            want = (size_t)(STORE_FILE_LIMIT + 1 - have);
+        ssize_t got = calls_read(fd, &(*data)[have], want);
+        if (got == 0) {
+            data->resize(have);
             return PLAT_OK;
-        if (got > 0 && data->size() + (size_t)got > STORE_FILE_LIMIT) {
-            data->clear();
-            return PLAT_TOO_LONG;   // a file that grows while it is read
         }
         if (got < 0) {
             if (errno == EINTR)
@@ -44,7 +53,12 @@ int store_read_fd(int fd, std::string* data)
             data->clear();
             return status;
         }
-        data->append(chunk, (size_t)got);
+        have += (size_t)got;
+        if (have > STORE_FILE_LIMIT) {
+            data->clear();
+            return PLAT_TOO_LONG;   // a file that grows while it is read
+        }
+        room = have;
     }
 }
 
