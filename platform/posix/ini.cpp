@@ -32,14 +32,11 @@ static bool holds_separator(const char* file)
 
 // A bare file name (no '\' and no '/') lives in the Windows directory, as
 // the profile service places it; anything else is a path like any other.
-static int ini_native_path(const char* file, std::string* native)
+// The native path goes to native, POSIX_PATH_SIZE bytes.
+static int ini_native_path(const char* file, char* native)
 {
-    char resolved[POSIX_PATH_SIZE];
-    if (holds_separator(file)) {
-        int status = posix_native_path(file, resolved, sizeof resolved);
-        *native = resolved;
-        return status;
-    }
+    if (holds_separator(file))
+        return posix_native_path(file, native, POSIX_PATH_SIZE);
     std::string windows_dir;
     int status = store_windows_dir(&windows_dir);
     if (status != PLAT_OK)
@@ -49,13 +46,17 @@ static int ini_native_path(const char* file, std::string* native)
     char windows_form[POSIX_PATH_SIZE];
     if (posix_windows_path(windows_dir.c_str(), windows_form, sizeof windows_form) == PLAT_OK) {
         std::string full = std::string(windows_form) + "\\" + file;
-        status = posix_native_path(full.c_str(), resolved, sizeof resolved);
-        *native = resolved;
-        return status;
+        return posix_native_path(full.c_str(), native, POSIX_PATH_SIZE);
     }
-    status = posix_to_utf8(file, resolved, sizeof resolved);
-    *native = windows_dir + "/" + resolved;
-    return status;
+    char utf8[POSIX_PATH_SIZE];
+    status = posix_to_utf8(file, utf8, sizeof utf8);
+    if (status != PLAT_OK)
+        return status;
+    std::string joined = windows_dir + "/" + utf8;
+    if (joined.size() >= POSIX_PATH_SIZE)
+        return PLAT_TOO_LONG;   // what opening a name that long gives
+    memcpy(native, joined.c_str(), joined.size() + 1);
+    return PLAT_OK;
 }
 
 // Opens and locks the file as it now stands at native: a lock taken on a
@@ -89,12 +90,12 @@ static int lock_current_file(const char* native, bool create)
 
 // Whether the folder of native may take a new file: the replacement is
 // made there and renamed over the file.
-static bool folder_writable(const std::string& native)
+static bool folder_writable(const char* native)
 {
-    size_t slash = native.rfind('/');
-    std::string folder = slash == std::string::npos ? "."
-                         : slash == 0               ? "/"
-                                                    : native.substr(0, slash);
+    const char* slash = strrchr(native, '/');
+    std::string folder = slash == NULL     ? "."
+                         : slash == native ? "/"
+                                           : std::string(native, (size_t)(slash - native));
     int dir_fd = calls_openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0)
         return false;
@@ -107,9 +108,9 @@ static bool folder_writable(const std::string& native)
 // what the profile service does with every file, and what a file with a
 // second name (a hard link) or in a folder that takes no new file needs
 // to be updated at all. The file's lock is held.
-static int rewrite_in_place(int locked_fd, const std::string& native, const std::string& data)
+static int rewrite_in_place(int locked_fd, const char* native, const std::string& data)
 {
-    int fd = calls_openat(AT_FDCWD, native.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = calls_openat(AT_FDCWD, native, O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return posix_failure_from_errno(errno);
     struct stat held, opened;
@@ -126,14 +127,14 @@ static int rewrite_in_place(int locked_fd, const std::string& native, const std:
 // The new bytes of the locked file at native: a replacement renamed over
 // it, which no crash can leave half written, wherever that keeps the file
 // what it is; otherwise written in place.
-static int rewrite(int locked_fd, const std::string& native, const std::string& data)
+static int rewrite(int locked_fd, const char* native, const std::string& data)
 {
     struct stat held;
     if (calls_fstat(locked_fd, &held) != 0)
         return posix_status_from_errno(errno);
     if (held.st_nlink > 1 || !folder_writable(native))
         return rewrite_in_place(locked_fd, native, data);
-    return store_write_file(native.c_str(), data);
+    return store_write_file(native, data);
 }
 
 int plat_ini_write(const char* file, const char* section, const char* key,
@@ -141,8 +142,8 @@ int plat_ini_write(const char* file, const char* section, const char* key,
 {
     if (file == NULL || section == NULL)
         return PLAT_FAILED;
-    std::string native;
-    int status = ini_native_path(file, &native);
+    char native[POSIX_PATH_SIZE];
+    int status = ini_native_path(file, native);
     if (status != PLAT_OK)
         return status;
     // The whole read, change and replace happens under the file's lock, so
@@ -150,7 +151,7 @@ int plat_ini_write(const char* file, const char* section, const char* key,
     // keep them. A change that changes nothing in a missing file (a delete)
     // creates no file to lock.
     struct stat info;
-    bool exists = calls_fstatat(AT_FDCWD, native.c_str(), &info, 0) == 0;
+    bool exists = calls_fstatat(AT_FDCWD, native, &info, 0) == 0;
     if (!exists) {
         ini_profile empty;
         ini_parse(std::string(), &empty);
@@ -159,7 +160,7 @@ int plat_ini_write(const char* file, const char* section, const char* key,
     } else if (!S_ISREG(info.st_mode)) {
         return PLAT_ACCESS_DENIED;   // a folder, or a FIFO that would block
     }
-    int fd = lock_current_file(native.c_str(), true);
+    int fd = lock_current_file(native, true);
     if (fd < 0)
         return posix_failure_from_errno(errno);
     std::string bytes;
@@ -179,10 +180,11 @@ int plat_ini_write(const char* file, const char* section, const char* key,
 uint32_t plat_ini_read_section(const char* file, const char* section,
                                char* buffer, uint32_t size)
 {
-    std::string native;
-    std::string bytes;
-    if (file == NULL || section == NULL || ini_native_path(file, &native) != PLAT_OK ||
-        store_read_file(native.c_str(), &bytes) != PLAT_OK)
+    char native[POSIX_PATH_SIZE];
+    thread_local std::string kept_bytes;
+    std::string& bytes = *ini_reuse(&kept_bytes);
+    if (file == NULL || section == NULL || ini_native_path(file, native) != PLAT_OK ||
+        store_read_file(native, &bytes) != PLAT_OK)
         bytes.clear();   // an unreadable file lists as an empty one
     return ini_read_section(bytes, section == NULL ? "" : section, buffer, size);
 }

@@ -121,6 +121,14 @@ bool is_blank(char c)
     return u <= ' ' && (blanks >> u & 1) != 0;
 }
 
+// The bytes of s from from up to to, both within s: every cut below is, so
+// it is taken without substr's range check, which is not free on every
+// line of every file read.
+std::string_view cut(std::string_view s, size_t from, size_t to)
+{
+    return std::string_view(s.data() + from, to - from);
+}
+
 // The trims and cuts look into the line they are given, so that reading a
 // file copies each name and value once, into the profile.
 std::string_view trim_left(std::string_view s)
@@ -128,7 +136,7 @@ std::string_view trim_left(std::string_view s)
     size_t start = 0;
     while (start < s.size() && is_blank(s[start]))
         ++start;
-    return s.substr(start);
+    return cut(s, start, s.size());
 }
 
 std::string_view trim(std::string_view s)
@@ -137,14 +145,14 @@ std::string_view trim(std::string_view s)
     size_t end = t.size();
     while (end > 0 && is_blank(t[end - 1]))
         --end;
-    return t.substr(0, end);
+    return cut(t, 0, end);
 }
 
 // Names and values end at a zero byte, as the zero-terminated strings the
 // service keeps them in do.
 std::string_view up_to_zero(std::string_view s)
 {
-    return s.substr(0, s.find('\0'));
+    return cut(s, 0, std::min(s.find('\0'), s.size()));
 }
 
 // One line of a file as the service reads it.
@@ -169,7 +177,7 @@ read_line classify_line(std::string_view raw)
         size_t close = line.rfind(']');
         if (close != std::string_view::npos && close > 0) {
             read.kind = LINE_HEADER;
-            read.name = up_to_zero(trim(line.substr(1, close - 1)));
+            read.name = up_to_zero(trim(cut(line, 1, close)));
             return read;
         }
     }
@@ -177,10 +185,10 @@ read_line classify_line(std::string_view raw)
     size_t equals = line.find('=');
     read.has_value = equals != std::string_view::npos;
     if (read.has_value) {
-        std::string_view before = trim(line.substr(0, equals));
+        std::string_view before = trim(cut(line, 0, equals));
         read.nothing_before_equals = before.empty();
         read.name = up_to_zero(before);
-        read.value = up_to_zero(trim_left(line.substr(equals + 1)));
+        read.value = up_to_zero(trim_left(cut(line, equals + 1, line.size())));
     } else {
         read.name = up_to_zero(line);
     }
@@ -221,7 +229,7 @@ bool next_line(line_walk* walk, std::string_view* line)
     if (walk->next_lf < walk->start)
         walk->next_lf = std::min(walk->text.find('\n', walk->start), walk->text.size());
     const size_t end = std::min(walk->next_cr, walk->next_lf);
-    *line = walk->text.substr(walk->start, end - walk->start);
+    *line = cut(walk->text, walk->start, end);
     walk->start = end + 1;
     return true;
 }
@@ -255,7 +263,7 @@ void parse_line(std::string_view raw, ini_profile* profile)
 // Unicode profile is worked on (one profile at a time, in one thread).
 bool unicode_names;
 
-bool same_name(const std::string& a, const std::string& b)
+bool same_name(std::string_view a, std::string_view b)
 {
     if (a == b)
         return true;   // the same bytes are the same name, without a conversion
@@ -329,6 +337,9 @@ ini_line* find_or_add(ini_profile* profile, const char* section, const char* key
 void ini_parse(const std::string& bytes, ini_profile* profile)
 {
     profile->sections.clear();
+    // Room for the nameless section and a few more at once, as for the
+    // lines of a section: most files hold a few.
+    profile->sections.reserve(4);
     profile->sections.push_back(ini_section());
     size_t start = 0;
     profile->utf8_mark = bytes.compare(0, 3, UTF8_MARK) == 0;
@@ -460,13 +471,22 @@ uint32_t copy_list(std::string* block, char* buffer, uint32_t size)
 
 }   // namespace
 
+std::string* ini_reuse(std::string* kept)
+{
+    if (kept->capacity() > ((size_t)1 << 20))
+        std::string().swap(*kept);
+    kept->clear();
+    return kept;
+}
+
 uint32_t ini_copy_section(const ini_profile& profile, const char* section,
                           char* buffer, uint32_t size)
 {
     // The whole block first, then as much of it as fits.
     if (buffer == NULL)
         return 0;
-    std::string block;
+    thread_local std::string kept_block;
+    std::string& block = *ini_reuse(&kept_block);
     const bool unicode = is_unicode(profile);
     unicode_names = unicode;
     std::string section_text = to_profile_text(unicode, section);
@@ -499,10 +519,11 @@ uint32_t ini_read_section(const std::string& bytes, const char* section,
     const bool unicode = utf8 || utf16;
     // The lines go to the list straight from the walk: the list is the
     // first section of the name, whose lines run to the next header.
-    std::string block;
+    thread_local std::string kept_block;
+    std::string& block = *ini_reuse(&kept_block);
     unicode_names = unicode;
     const std::string section_text = to_profile_text(unicode, section);
-    bool in_section = same_name(std::string(), section_text);   // the nameless one
+    bool in_section = same_name(std::string_view(), section_text);   // the nameless one
     bool last_kept_nameless = false;
     line_walk walk = utf16 ? start_walk(utf16_text, 0) : start_walk(bytes, utf8 ? 3 : 0);
     std::string_view raw;
@@ -513,7 +534,7 @@ uint32_t ini_read_section(const std::string& bytes, const char* section,
         if (read.kind == LINE_HEADER) {
             if (in_section)
                 break;
-            in_section = same_name(std::string(read.name), section_text);
+            in_section = same_name(read.name, section_text);
             last_kept_nameless = false;
             continue;
         }

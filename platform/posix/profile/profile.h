@@ -57,5 +57,11 @@ uint32_t ini_copy_section(const ini_profile& profile, const char* section,
 uint32_t ini_read_section(const std::string& bytes, const char* section,
                           char* buffer, uint32_t size);
 
+// kept, emptied, for a text that a call builds or reads afresh: a string
+// the caller keeps from call to call (thread_local), so that a program
+// listing section after section reuses one room. A room grown past a
+// megabyte is given back first.
+std::string* ini_reuse(std::string* kept);
+
 #endif
 #endif

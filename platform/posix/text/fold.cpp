@@ -10,7 +10,7 @@
 // The next code point of a UTF-8 text; a byte that starts no valid
 // sequence stands for itself (above the Unicode range, so it never folds or
 // equals a real character).
-static unsigned next_code_point(const std::string& s, size_t* at)
+static unsigned next_code_point(std::string_view s, size_t* at)
 {
     unsigned cp;
     size_t n = text_decode_utf8(s.data() + *at, s.size() - *at, &cp);
@@ -38,7 +38,7 @@ static unsigned fold(unsigned cp)
     return (unsigned)towlower_l((wint_t)cp, utf8_locale);
 }
 
-int text_compare_nocase(const std::string& a, const std::string& b)
+int text_compare_nocase(std::string_view a, std::string_view b)
 {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -67,7 +67,7 @@ static bool same_byte_nocase(unsigned char x, unsigned char y)
     return x == y || (x >= 'A' && x <= 'Z' && x + 32 == y) || (y >= 'A' && y <= 'Z' && y + 32 == x);
 }
 
-static bool equal_bytes_nocase(const std::string& a, const std::string& b)
+static bool equal_bytes_nocase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
@@ -77,7 +77,7 @@ static bool equal_bytes_nocase(const std::string& a, const std::string& b)
     return true;
 }
 
-bool text_equal_ansi_nocase(const std::string& a, const std::string& b)
+bool text_equal_ansi_nocase(std::string_view a, std::string_view b)
 {
     // ASCII bytes are the same characters in every code page, never part
     // of a double-byte one, and fold only among themselves: names are
@@ -96,8 +96,10 @@ bool text_equal_ansi_nocase(const std::string& a, const std::string& b)
         return a.size() == b.size();
     // Names are compared over and over (every section and key of a file
     // read), so the conversions reuse their strings from call to call.
-    thread_local std::string ua, ub;
-    if (text_to_utf8_bytes(a, &ua) == PLAT_OK && text_to_utf8_bytes(b, &ub) == PLAT_OK)
+    thread_local std::string sa, sb, ua, ub;
+    sa.assign(a);
+    sb.assign(b);
+    if (text_to_utf8_bytes(sa, &ua) == PLAT_OK && text_to_utf8_bytes(sb, &ub) == PLAT_OK)
         return text_compare_nocase(ua, ub) == 0;
     return equal_bytes_nocase(a, b);
 }

@@ -12,6 +12,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <string_view>
 
 #include "platform.h"
 
@@ -98,7 +99,7 @@ bool text_is_ascii(const std::string& text);
 // Orders two UTF-8 names by their lower-cased code points: 0 when they are
 // the same name without regard to case. Bytes that are no valid UTF-8
 // compare as themselves.
-int text_compare_nocase(const std::string& a, const std::string& b);
+int text_compare_nocase(std::string_view a, std::string_view b);
 
 // The lower-cased code points of a UTF-8 name: two names are the same name
 // without regard to case when their keys are equal, and the keys order the
@@ -107,7 +108,7 @@ std::u32string text_fold_key(const std::string& utf8);
 
 // The same test for two texts of the ANSI code page; texts that do not
 // convert compare with ASCII letters folded only.
-bool text_equal_ansi_nocase(const std::string& a, const std::string& b);
+bool text_equal_ansi_nocase(std::string_view a, std::string_view b);
 
 // The length of a UTF-8 text in UTF-16 code units, the unit Windows counts
 // name lengths and string data sizes in.
