@@ -1,6 +1,7 @@
 // Names from the Unix file system in the code page, with the characters
 // Windows forbids in names (see names/names.h).
 #ifndef _WIN32
+#include <stdint.h>
 #include <string.h>
 
 #include "names/names.h"
@@ -9,13 +10,16 @@
 
 namespace {
 
-// The characters besides controls that no Windows name holds ('\' and '/'
-// separate components and are checked by the callers).
-const char FORBIDDEN[] = "\"*:<>?|";
-
+// The characters no Windows name holds: controls and "*:<>?| ('\' and '/'
+// separate components and are checked by the callers). Tested as bits of
+// two masks, one for each 64 codes: every name of every path meets this
+// test byte by byte.
 bool forbidden_char(unsigned char c)
 {
-    return (c >= 0x01 && c < 0x20) || (c != '\0' && strchr(FORBIDDEN, c) != NULL);
+    const uint64_t low = 0xFFFFFFFEull | 1ull << '"' | 1ull << '*' | 1ull << ':' | 1ull << '<' |
+                         1ull << '>' | 1ull << '?';
+    const uint64_t high = 1ull << ('|' - 64);
+    return c < 64 ? (low >> c & 1) != 0 : c < 128 && (high >> (c - 64) & 1) != 0;
 }
 
 // Bytes of the UTF-8 sequence at s; 1 for a byte that starts none.

@@ -43,11 +43,8 @@ bool text_is_lead_byte(unsigned char b)
     return text_code_page() == 932 && text_is_cp932_lead(b);
 }
 
-size_t text_char_len(const char* s)
+size_t text_lead_char_len(const char* s)
 {
-    // Most bytes are ASCII, which is never a lead byte: no code page to ask.
-    if ((unsigned char)s[0] < 0x80)
-        return 1;
     return text_is_lead_byte((unsigned char)s[0]) && s[1] != '\0' ? 2 : 1;
 }
 #endif

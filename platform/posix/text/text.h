@@ -37,8 +37,14 @@ const plat_code_page_info& text_code_page_info();
 int text_lower_double_byte(unsigned char pair[2]);
 
 // The bytes of the character at s: 2 for a lead byte with a byte after it
-// that is no terminator, else 1. Every walk over code-page text goes by it.
-size_t text_char_len(const char* s);
+// that is no terminator, else 1. Every walk over code-page text goes by it,
+// so an ASCII byte, which is never a lead byte, is answered here without a
+// call; text_lead_char_len answers the others.
+size_t text_lead_char_len(const char* s);
+inline size_t text_char_len(const char* s)
+{
+    return (unsigned char)s[0] < 0x80 ? 1 : text_lead_char_len(s);
+}
 
 // The UTF-8 sequence at s (at most left bytes of it are looked at): its
 // length, 1 to 4, with its code point in *cp; 0 for a byte that starts no
