@@ -23,7 +23,7 @@ static const plat_code_page_info& code_page_tables()
     return info;
 }
 
-bool mb_is_lead(unsigned char c)
+bool mb_table_is_lead(unsigned char c)
 {
     return code_page_tables().lead[c] != 0;
 }

@@ -11,8 +11,14 @@
 enum { TEXT_SIZE = 260 };
 
 // Whether c is a lead byte of a double-byte character in the active code
-// page. The tables come from the platform once, on first use.
-bool mb_is_lead(unsigned char c);
+// page. The tables come from the platform once, on first use. No code page
+// leads with an ASCII byte, so those are answered here, without a call:
+// the walks ask this of every byte they pass.
+bool mb_table_is_lead(unsigned char c);
+inline bool mb_is_lead(unsigned char c)
+{
+    return c >= 0x80 && mb_table_is_lead(c);
+}
 unsigned mb_code_page();
 
 // Length in bytes of the character that starts at s: 2 for a lead byte
