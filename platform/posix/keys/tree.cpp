@@ -300,6 +300,7 @@ static bool open_below_last_parent(plat_root root, const char* path, int* dir_fd
     // The path's names, each as the walk would take it.
     const std::vector<std::string>& names = last_parent.names;
     std::vector<std::string> wanted;
+    wanted.reserve(names.size() + 1);
     while (*path && wanted.size() <= names.size()) {
         std::string name = next_name(&path);
         if (name.empty())
@@ -372,6 +373,7 @@ static int walk_key_path(plat_root root, const char* path, bool create, int* dir
     int status = reg_open_hive(root, &current);
     std::string name_in_parent;
     std::vector<std::string> walked;
+    walked.reserve(8);   // a key path's few levels in one list
     std::string walked_entries, parent_entries;   // the folders' path from the hive
     bool made = false;
     while (status == PLAT_OK && *path) {
