@@ -89,8 +89,10 @@ FUZZ_REFERENCE inline size_t rules_find(std::string_view piece, const std::strin
     const char* bytes = piece.data();
     const char* flags = starts.data();
     const size_t size = piece.size();
+    // The first byte is compared here, so that a call is made only where the
+    // word may stand.
     for (size_t i = from; i < size; ++i)
-        if (flags[i] && rules_word_at(bytes, size, i, word))
+        if (bytes[i] == word[0] && flags[i] && rules_word_at(bytes, size, i, word))
             return i;
     return std::string::npos;
 }
