@@ -113,7 +113,9 @@ unsigned hive_openings;
 
 int reg_hive_fd(plat_root root, int* fd)
 {
-    std::string dir;
+    // Every key's walk asks for the root: its name is read into one string
+    // kept from call to call.
+    thread_local std::string dir;
     int status = store_registry_root(&dir);
     if (status != PLAT_OK)
         return status;
