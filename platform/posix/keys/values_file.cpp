@@ -3,6 +3,8 @@
 #ifndef _WIN32
 #include <stdio.h>
 
+#include <string_view>
+
 #include "keys/keys.h"
 #include "platform.h"
 #include "text/text.h"
@@ -47,23 +49,24 @@ bool parse_quoted(const std::string& s, size_t* at, std::string* text)
     return false;
 }
 
-std::string quoted(const std::string& text)
+// Appends text quoted as a values file holds it: '"' and '\' escaped, a
+// control byte as \xhh.
+void append_quoted(std::string* out, std::string_view text)
 {
     static const char HEX[] = "0123456789abcdef";
-    std::string out = "\"";
+    out->push_back('"');
     for (char c : text) {
         unsigned char byte = (unsigned char)c;
         if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += HEX[byte >> 4];
-            out += HEX[byte & 15];
+            const char escape[4] = {'\\', 'x', HEX[byte >> 4], HEX[byte & 15]};
+            out->append(escape, sizeof escape);
             continue;
         }
         if (c == '\\' || c == '"')
-            out += '\\';
-        out += c;
+            out->push_back('\\');
+        out->push_back(c);
     }
-    return out + "\"";
+    out->push_back('"');
 }
 
 int hex_value(char c)
@@ -163,21 +166,37 @@ bool reg_parse_value(const std::string& line, reg_value* value)
     return false;
 }
 
+// The start of a value's line: its name quoted, or "@" for the default
+// value, with room for room bytes more.
+static std::string name_part(const std::string& name, size_t room)
+{
+    std::string line;
+    line.reserve(name.size() + room);
+    if (name.empty())
+        line = "@";
+    else
+        append_quoted(&line, name);
+    return line;
+}
+
 std::string reg_format_value(const reg_value& value)
 {
-    std::string line = value.name.empty() ? "@" : quoted(value.name);
-    line += "=";
     const std::string& data = value.data;
+    std::string line = name_part(value.name, data.size() + 16);
+    line += "=";
     if (value.type == PLAT_REG_SZ && !data.empty() && data.find('\0') == data.size() - 1 &&
-        data.find_first_of("\r\n") == std::string::npos)
-        return line + quoted(data.substr(0, data.size() - 1));
+        data.find_first_of("\r\n") == std::string::npos) {
+        append_quoted(&line, std::string_view(data.data(), data.size() - 1));
+        return line;
+    }
     char text[16];
     if (value.type == PLAT_REG_DWORD && data.size() == 4) {
         uint32_t number = 0;
         for (int i = 3; i >= 0; --i)
             number = number << 8 | (unsigned char)data[(size_t)i];
         snprintf(text, sizeof text, "dword:%08x", number);
-        return line + text;
+        line += text;
+        return line;
     }
     if (value.type == PLAT_REG_BINARY) {
         line += "hex:";
@@ -219,7 +238,9 @@ bool reg_parse_deletion(const std::string& line, std::string* name)
 
 std::string reg_format_deletion(const std::string& name)
 {
-    return (name.empty() ? std::string("@") : quoted(name)) + "=-";
+    std::string line = name_part(name, 2);
+    line += "=-";
+    return line;
 }
 
 // A later line for a name replaces the data; the value keeps the spelling
