@@ -52,10 +52,12 @@ static int ini_native_path(const char* file, char* native)
     status = posix_to_utf8(file, utf8, sizeof utf8);
     if (status != PLAT_OK)
         return status;
-    std::string joined = windows_dir + "/" + utf8;
-    if (joined.size() >= POSIX_PATH_SIZE)
+    size_t len = 0;
+    native[0] = '\0';
+    if (!names_append(native, POSIX_PATH_SIZE, &len, windows_dir.c_str(), windows_dir.size()) ||
+        !names_append(native, POSIX_PATH_SIZE, &len, "/", 1) ||
+        !names_append(native, POSIX_PATH_SIZE, &len, utf8, strlen(utf8)))
         return PLAT_TOO_LONG;   // what opening a name that long gives
-    memcpy(native, joined.c_str(), joined.size() + 1);
     return PLAT_OK;
 }
 
