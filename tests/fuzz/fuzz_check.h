@@ -31,4 +31,9 @@
 #define FUZZ_REFERENCE
 #endif
 
+// The harness's own turning of the input into what the code under test
+// takes goes the same way: its branches follow the input's bytes, which
+// the code under test then reads under every check.
+#define FUZZ_HARNESS FUZZ_REFERENCE
+
 #endif

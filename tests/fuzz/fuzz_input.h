@@ -6,10 +6,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fuzz_check.h"
 #include "platform.h"
 
 // The input split at NUL bytes into at most max_words + 1 words; the first
@@ -53,7 +56,7 @@ inline std::vector<size_t> fuzz_character_starts(const std::string& s,
 // What one byte of the input stands for in fuzz_spelled_out: a word, a
 // run of 200 letters, CR LF, or the byte itself.
 template <size_t N>
-inline std::string_view fuzz_spelled_byte(const uint8_t* byte, const char* const (&words)[N])
+FUZZ_HARNESS inline std::string_view fuzz_spelled_byte(const uint8_t* byte, const char* const (&words)[N])
 {
     static_assert(N >= 1 && N <= 16, "the word bytes stay above the letters");
     static const std::string letters(200, 'a');
@@ -71,18 +74,26 @@ inline std::string_view fuzz_spelled_byte(const uint8_t* byte, const char* const
 // 0xFC for five, 0xF5 to 0xFC for eight), 0xFD for a run of 200 letters and
 // 0xFE for CR LF; all others stand for themselves. Short inputs so reach
 // long lines and whole texts at any piece edge. The text is measured first,
-// so that it is allocated once.
+// so that it is allocated once; a byte below the words is copied as it is.
 template <size_t N>
-inline std::string fuzz_spelled_out(const uint8_t* data, size_t size,
-                                    const char* const (&words)[N])
+FUZZ_HARNESS inline std::string fuzz_spelled_out(const uint8_t* data, size_t size,
+                                                 const char* const (&words)[N])
 {
+    const uint8_t first_word = (uint8_t)(0xFD - N);
     size_t length = 0;
     for (size_t i = 0; i < size; ++i)
-        length += fuzz_spelled_byte(data + i, words).size();
-    std::string text;
-    text.reserve(length);
-    for (size_t i = 0; i < size; ++i)
-        text += fuzz_spelled_byte(data + i, words);
+        length += data[i] < first_word ? 1 : fuzz_spelled_byte(data + i, words).size();
+    std::string text(length, '\0');
+    char* out = &text[0];
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] < first_word) {
+            *out++ = (char)data[i];
+            continue;
+        }
+        const std::string_view part = fuzz_spelled_byte(data + i, words);
+        memcpy(out, part.data(), part.size());
+        out += part.size();
+    }
     return text;
 }
 
