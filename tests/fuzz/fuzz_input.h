@@ -53,14 +53,22 @@ inline std::vector<size_t> fuzz_character_starts(const std::string& s,
     return starts;
 }
 
+// The first of the N bytes just below 0xFD that stand for the words in
+// fuzz_spelled_out: every byte below it stands for itself.
+template <size_t N>
+constexpr uint8_t fuzz_first_word_byte()
+{
+    static_assert(N >= 1 && N <= 16, "the word bytes stay above the letters");
+    return (uint8_t)(0xFD - N);
+}
+
 // What one byte of the input stands for in fuzz_spelled_out: a word, a
 // run of 200 letters, CR LF, or the byte itself.
 template <size_t N>
 FUZZ_HARNESS inline std::string_view fuzz_spelled_byte(const uint8_t* byte, const char* const (&words)[N])
 {
-    static_assert(N >= 1 && N <= 16, "the word bytes stay above the letters");
     static const std::string letters(200, 'a');
-    const uint8_t first_word = (uint8_t)(0xFD - N);
+    const uint8_t first_word = fuzz_first_word_byte<N>();
     if (*byte >= first_word && *byte < 0xFD)
         return words[*byte - first_word];
     if (*byte == 0xFD)
@@ -79,7 +87,7 @@ template <size_t N>
 FUZZ_HARNESS inline std::string fuzz_spelled_out(const uint8_t* data, size_t size,
                                                  const char* const (&words)[N])
 {
-    const uint8_t first_word = (uint8_t)(0xFD - N);
+    const uint8_t first_word = fuzz_first_word_byte<N>();
     size_t length = 0;
     for (size_t i = 0; i < size; ++i)
         length += data[i] < first_word ? 1 : fuzz_spelled_byte(data + i, words).size();
