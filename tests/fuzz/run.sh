@@ -13,6 +13,14 @@ cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUILLBAY_FUZZ=
 cmake --build "$build" -j2 > /dev/null
 work=$(mktemp -d /tmp/qbfuzz-run-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+# The build's own memmove must still stop a move out of its block
+# (asan_memmove.cpp): else no target would report one.
+if "$build/bin/memmove_check" > "$work/memmove_check.log" 2>&1 ||
+   ! grep -q "heap-buffer-overflow" "$work/memmove_check.log"; then
+  echo "fuzz: memmove no longer reports a read past its block"
+  head -n 5 "$work/memmove_check.log"
+  exit 1
+fi
 failed=0
 passed=0
 for target in "$build"/bin/fuzz_*; do
