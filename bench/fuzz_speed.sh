@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs per second of every fuzz target: each runs for a fixed time from its
-# seed corpus in code page 932, and libFuzzer's own count is printed, with
+# seed corpus in code page 932, always with seed 1, so that every bench run
+# tries the same inputs in the same order (from one seed to another the
+# count moves by as much as two to one). libFuzzer's count is printed, with
 # what 10 million runs of the target would take at that speed, and its runs
 # per second of CPU time. Prints table rows (bench/table.py); --header makes
 # a table of its own.
@@ -28,7 +30,7 @@ TIMEFORMAT='%U %S'
 for target in "$build"/bin/fuzz_*; do
   name=${target##*/fuzz_}
   mkdir -p "$work/$name"
-  { time QUILLBAY_CODEPAGE=932 "$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  { time QUILLBAY_CODEPAGE=932 "$target" -seed=1 -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
       "$work/$name" "$repo/tests/fuzz/corpus/$name" > "$work/$name.log" 2>&1; } 2> "$work/$name.cpu" ||
     { tail -n 20 "$work/$name.log" >&2; exit 1; }
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
