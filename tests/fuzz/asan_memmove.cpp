@@ -3,13 +3,13 @@
 // Instrumented code calls __asan_memmove for every memmove. It checks both
 // ranges, as it should, and then copies a byte at a time. The text window
 // moves the bytes it keeps, some 500, on every read, and the targets read
-// their texts in small blocks: in the log_verdict target that copy was a
-// ninth of a run. The link sends those calls here (--wrap). The ranges are
-// looked at first: two that overlap, as the window's do, at once, from the
-// lower one's start to the higher one's end, which is both and no more.
-// When any byte of them is poisoned the move goes to the sanitizer's own
-// memmove, which reports it as it always has; otherwise the C library's
-// memmove copies.
+// their texts in small blocks: in log_verdict and directive_scan that copy
+// was 4 to 12 % of a run. The link sends those calls here (--wrap). The
+// ranges are looked at first: two that overlap, as the window's do, at
+// once, from the lower one's start to the higher one's end, which is both
+// and no more. When any byte of them is poisoned the move goes to the
+// sanitizer's own memmove, which reports it as it always has; otherwise
+// the C library's memmove copies.
 #include <dlfcn.h>
 #include <sanitizer/asan_interface.h>
 #include <stddef.h>
