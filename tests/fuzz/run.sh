@@ -13,14 +13,20 @@ cmake -S "$source_dir" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DQUILLBAY_FUZZ=
 cmake --build "$build" -j2 > /dev/null
 work=$(mktemp -d /tmp/qbfuzz-run-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-# The build's own memmove must still stop a move out of its block
-# (asan_memmove.cpp): else no target would report one.
-if "$build/bin/memmove_check" > "$work/memmove_check.log" 2>&1 ||
-   ! grep -q "heap-buffer-overflow" "$work/memmove_check.log"; then
-  echo "fuzz: memmove no longer reports a read past its block"
-  head -n 5 "$work/memmove_check.log"
-  exit 1
-fi
+# A check that no longer stops a run would let every target pass: the
+# build's own memmove must still stop a move out of its block
+# (asan_memmove.cpp), and undefined behaviour must still end the program.
+expect_stop() {
+  local program=$1 report=$2 fault=$3
+  if "$build/bin/$program" > "$work/$program.log" 2>&1 ||
+     ! grep -q "$report" "$work/$program.log"; then
+    echo "fuzz: $fault"
+    head -n 5 "$work/$program.log"
+    exit 1
+  fi
+}
+expect_stop memmove_check "heap-buffer-overflow" "memmove no longer reports a read past its block"
+expect_stop undefined_check "runtime error" "undefined behaviour no longer stops the run"
 failed=0
 passed=0
 for target in "$build"/bin/fuzz_*; do
